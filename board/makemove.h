@@ -1,0 +1,29 @@
+// Copy-make on the position stack, and the position keys.
+#pragma once
+
+#include <cstdint>
+
+#include "board/movegen.h"
+#include "board/position.h"
+
+namespace vendolino {
+
+// ZobristPiece[colour][piece][square], colour 0 white, 1 black; every piece
+// keyed at its square seen from its own side.
+extern const std::uint64_t ZobristPiece[2][7][64];
+extern const std::uint64_t ZobristCastle[52];
+extern const std::uint64_t ZobristEp[9];
+extern const std::uint64_t ZobristSide;
+
+// Make a move with key and score update.
+void makeMove(Mossa m);
+// Make a move for a short-lived probe: key and score of the new record are
+// stale until it is taken back.
+void makeMoveFast(Mossa m);
+// Step back one record (nothing at record 0).
+void takeBack();
+
+// Full key of the current record.
+std::uint64_t computeKey();
+
+}  // namespace vendolino

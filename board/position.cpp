@@ -1,0 +1,85 @@
+// Position record helpers: flip, initial position, repetition count,
+// insufficient material, and the stack bound.
+#include "board/position.h"
+
+#include <cstring>
+
+#include "board/makemove.h"
+#include "search/timectl.h"
+
+namespace vendolino {
+
+Scacchiera PositionStack[STACK_SIZE];
+Scacchiera* currentPosition = PositionStack;
+
+void flipPosition(Scacchiera* p) {
+    p->own = std::byteswap(occupied(p) ^ p->own);
+    p->plane1 = std::byteswap(p->plane1);
+    p->plane2 = std::byteswap(p->plane2);
+    p->plane4 = std::byteswap(p->plane4);
+    p->castle = std::uint8_t((p->castle >> 4) | (p->castle << 4));
+    p->score = std::int16_t(-p->score);
+    p->flags ^= FLAG_BLACK;
+}
+
+void setStartPosition() {
+    currentPosition = PositionStack;
+    Scacchiera* p = currentPosition;
+    p->own = 0x000000000000FFFFULL;
+    p->plane1 = 0x2CFF00000000FF2CULL;
+    p->plane2 = 0x7600000000000076ULL;
+    p->plane4 = 0x9900000000000099ULL;
+    p->castle = 0x33;
+    p->epFile = EP_NONE;
+    p->fifty = 0;
+    p->flags = 0;
+    p->score = 0;
+    timeControl.movesPlayed = 0;
+    p->key = computeKey();
+}
+
+void checkRepetition() {
+    Scacchiera* p = currentPosition;
+    p->flags &= FLAG_BLACK;
+    const Scacchiera* lower = p - p->fifty;
+    if (lower < PositionStack) lower = PositionStack;
+    for (const Scacchiera* c = p - 2; c >= lower; c -= 2) {
+        if (c->own == p->own && c->plane1 == p->plane1 && c->plane2 == p->plane2 &&
+            c->plane4 == p->plane4) {
+            p->flags |= std::uint8_t(((c->flags & REP_MASK) + 1) & REP_MASK);
+            return;
+        }
+    }
+}
+
+namespace {
+
+constexpr TBB EDGE = 0xFF818181818181FFULL;
+
+int material(TBB side, const Scacchiera* p) {
+    return 325 * std::popcount(side & (knights(p) | bishops(p))) +
+           500 * std::popcount(side & rooks(p)) + 950 * std::popcount(side & queens(p));
+}
+
+}  // namespace
+
+int hasMatingMaterial() {
+    const Scacchiera* p = currentPosition;
+    if (pawns(p)) return 1;
+    const int ownSum = material(p->own, p);
+    const int oppSum = material(opponent(p), p);
+    if (ownSum > 399 || oppSum > 399) return 1;
+    if ((kings(p) & p->own & EDGE) && oppSum != 0) return 1;
+    if ((kings(p) & opponent(p) & EDGE) && ownSum != 0) return 1;
+    return 0;
+}
+
+void makeRoomForGameMove() {
+    const long index = currentPosition - PositionStack;
+    if (index < GAME_STACK_LIMIT) return;
+    const long first = index - (KEPT_HISTORY - 1);
+    std::memmove(PositionStack, PositionStack + first, sizeof(Scacchiera) * KEPT_HISTORY);
+    currentPosition = PositionStack + (KEPT_HISTORY - 1);
+}
+
+}  // namespace vendolino

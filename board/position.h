@@ -1,0 +1,91 @@
+// The position record, always seen from the side to move, and the stack of
+// records that copy-make runs on.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+namespace vendolino {
+
+using TBB = std::uint64_t;
+
+enum : int { EMPTY = 0, PAWN = 1, KNIGHT = 2, BISHOP = 3, ROOK = 4, QUEEN = 5, KING = 6 };
+
+// castle byte: bit 0 own long, bit 1 own short, bit 4 opponent long,
+// bit 5 opponent short. A flip swaps the nibbles.
+constexpr std::uint8_t CASTLE_OWN_LONG = 1;
+constexpr std::uint8_t CASTLE_OWN_SHORT = 2;
+constexpr std::uint8_t CASTLE_OPP_LONG = 16;
+constexpr std::uint8_t CASTLE_OPP_SHORT = 32;
+
+constexpr std::uint8_t EP_NONE = 8;
+
+// flags: bit 7 black to move, bits 0-6 repetition count.
+constexpr std::uint8_t FLAG_BLACK = 0x80;
+constexpr std::uint8_t REP_MASK = 0x7F;
+
+// One position. Square s is the real square s with white to move and the
+// real square s ^ 56 with black to move; the piece code on a square is
+// plane1 + 2 * plane2 + 4 * plane4.
+struct Scacchiera {
+    TBB own, plane1, plane2, plane4;
+    std::uint64_t key;
+    std::uint8_t castle, epFile, fifty, flags;
+    std::int16_t score;
+};
+static_assert(sizeof(Scacchiera) == 48);
+
+// Records kept for a game plus its deepest search line. The game history
+// is slid down when a game outgrows GAME_STACK_LIMIT (see makeRoomForGameMove).
+constexpr int STACK_SIZE = 600;
+
+extern Scacchiera PositionStack[STACK_SIZE];
+extern Scacchiera* currentPosition;
+
+inline TBB occupied(const Scacchiera* p) { return p->plane1 | p->plane2 | p->plane4; }
+inline TBB opponent(const Scacchiera* p) { return occupied(p) ^ p->own; }
+inline TBB pawns(const Scacchiera* p) { return p->plane1 & ~p->plane2 & ~p->plane4; }
+inline TBB knights(const Scacchiera* p) { return p->plane2 & ~p->plane1 & ~p->plane4; }
+inline TBB bishops(const Scacchiera* p) { return p->plane1 & p->plane2; }
+inline TBB rooks(const Scacchiera* p) { return p->plane4 & ~p->plane1 & ~p->plane2; }
+inline TBB queens(const Scacchiera* p) { return p->plane1 & p->plane4; }
+inline TBB kings(const Scacchiera* p) { return p->plane2 & p->plane4; }
+inline TBB rooksQueens(const Scacchiera* p) { return p->plane4 & (p->plane1 | ~p->plane2); }
+inline TBB bishopsQueens(const Scacchiera* p) { return p->plane1 & (p->plane2 | p->plane4); }
+
+inline int pieceOn(const Scacchiera* p, int sq) {
+    return int((p->plane1 >> sq) & 1) | int(((p->plane2 >> sq) & 1) << 1) |
+           int(((p->plane4 >> sq) & 1) << 2);
+}
+
+inline bool blackToMove(const Scacchiera* p) { return (p->flags & FLAG_BLACK) != 0; }
+
+// Mirror the record so that the other side is to move. key, epFile and
+// fifty stay as they are.
+void flipPosition(Scacchiera* p);
+
+// currentPosition := record 0 holding the initial position with its key.
+void setStartPosition();
+
+// Recompute the repetition count of the current record.
+void checkRepetition();
+
+// 0 for a dead draw by material (K v K, K+minor v K, K+minor v K+minor with
+// no king on the edge next to an opposing minor), else 1.
+int hasMatingMaterial();
+
+// Highest record a game position may occupy; the records above it are kept
+// for the deepest search line (64 plies of full-width search plus the
+// quiescence captures below them).
+constexpr int GAME_STACK_LIMIT = 400;
+// Records kept when the game history is slid down.
+constexpr int KEPT_HISTORY = 256;
+
+// Called before a game move is pushed (by parseAndMakeMove) and before a
+// search starts (by think): when the game has reached GAME_STACK_LIMIT, the
+// last KEPT_HISTORY records slide down to the bottom of the stack. The
+// repetition walk never looks back more than `fifty` (< 256) plies, so
+// repetition counts stay right; undo reaches back KEPT_HISTORY moves.
+void makeRoomForGameMove();
+
+}  // namespace vendolino

@@ -1,0 +1,51 @@
+// The engine's settings, read from the INI file, and the run-time state of
+// the front ends that lives beside them.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace vendolino {
+
+struct EngineParams {
+    std::int32_t Book;
+    std::int32_t RandBook;
+    char BookFile[100];
+    std::int32_t Syzygy;
+    char SyzygyPath[256];
+    std::int32_t SyzygyMen;
+    std::int32_t MaxDepth;
+    std::int32_t MinDepth;
+    std::int32_t HashSize;
+    std::int32_t PawnHashSize;
+    std::uint64_t hashEntries;
+    std::uint64_t pawnHashEntries;
+    std::int32_t safePly;
+    std::int32_t kingDanger;
+    std::int32_t PostThinking;
+
+    // Run-time state, never read from the file. Fields the ponder and input
+    // threads share are atomic.
+    std::int32_t gameOver;
+    std::atomic<std::uint8_t> engineSide;  // 0 white, 1 black, 99 none
+    std::int32_t quitRequested;
+    std::atomic<std::int32_t> ponderEnabled;
+    char ponderText[6];
+    std::atomic<std::uint32_t> lastParsedMove;
+    std::atomic<std::int32_t> pendingLine;
+    std::atomic<std::int32_t> pondering;
+    char opponentName[100];
+    std::int32_t xboardMode;
+};
+
+extern EngineParams engineParams;
+
+// The engine plays neither colour.
+constexpr std::uint8_t SIDE_NONE = 99;
+
+// Read every setting from the named INI file (defaults where it is missing).
+void readParams(const char* fileName);
+// Print the current settings (console command param).
+void showParams();
+
+}  // namespace vendolino

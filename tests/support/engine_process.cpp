@@ -1,0 +1,118 @@
+// Child-process runner for the end-to-end tests.
+#include "support/engine_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+namespace vendolino::testing {
+
+std::string makeScratchDir() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/vendolino-test-XXXXXX";
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data())) return "";
+    return buf.data();
+}
+
+void writeFile(const std::string& dir, const std::string& name, const std::string& text) {
+    const std::string path = !name.empty() && name[0] == '/' ? name : dir + "/" + name;
+    std::ofstream f(path, std::ios::binary);
+    f << text;
+}
+
+std::string sharedDir() {
+    struct stat st;
+    if (stat(VENDOLINO_SHARED, &st) == 0 && S_ISDIR(st.st_mode)) return VENDOLINO_SHARED;
+    return "";
+}
+
+EngineRun runEngine(const std::string& dir, const std::string& input, double timeoutSeconds,
+                    const std::vector<std::string>& env) {
+    EngineRun run;
+    int in[2], out[2], err[2];
+    if (pipe(in) || pipe(out) || pipe(err)) return run;
+    signal(SIGPIPE, SIG_IGN);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        for (const auto& e : env) putenv(strdup(e.c_str()));
+        execl(VENDOLINO_BINARY, VENDOLINO_BINARY, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    fcntl(in[1], F_SETFL, O_NONBLOCK);
+    size_t written = 0;
+    bool inOpen = true;
+    if (input.empty()) {
+        close(in[1]);
+        inOpen = false;
+    }
+    bool outOpen = true, errOpen = true;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(long(timeoutSeconds * 1000));
+    char buf[65536];
+    while (outOpen || errOpen) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0) {
+            run.timedOut = true;
+            kill(pid, SIGKILL);
+            break;
+        }
+        pollfd fds[3];
+        int n = 0, outIdx = -1, errIdx = -1, inIdx = -1;
+        if (outOpen) { fds[n] = {out[0], POLLIN, 0}; outIdx = n++; }
+        if (errOpen) { fds[n] = {err[0], POLLIN, 0}; errIdx = n++; }
+        if (inOpen) { fds[n] = {in[1], POLLOUT, 0}; inIdx = n++; }
+        if (poll(fds, nfds_t(n), int(left < 100 ? left : 100)) < 0) continue;
+        auto drain = [&](int idx, int fd, std::string& dst, bool& open) {
+            if (idx < 0 || !(fds[idx].revents & (POLLIN | POLLHUP | POLLERR))) return;
+            ssize_t r = read(fd, buf, sizeof buf);
+            if (r > 0) {
+                dst.append(buf, size_t(r));
+            } else {
+                open = false;
+                close(fd);
+            }
+        };
+        drain(outIdx, out[0], run.out, outOpen);
+        drain(errIdx, err[0], run.err, errOpen);
+        if (inIdx >= 0 && (fds[inIdx].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            ssize_t w = write(in[1], input.data() + written, input.size() - written);
+            if (w > 0) written += size_t(w);
+            if (w < 0 && errno != EAGAIN) written = input.size();
+            if (written >= input.size()) {
+                close(in[1]);
+                inOpen = false;
+            }
+        }
+    }
+    if (inOpen) close(in[1]);
+    if (outOpen) close(out[0]);
+    if (errOpen) close(err[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status)) run.status = 128 + WTERMSIG(status);
+    return run;
+}
+
+}  // namespace vendolino::testing
