@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "config/minIni.h"
 #include "search/timectl.h"
 #include "support/engine_process.h"
 
@@ -30,10 +31,8 @@ protected:
     std::string dir, path;
 };
 
-TEST_F(Params, NoFileGivesTheDefaults) {
-    std::memset(engineParams.BookFile, 'x', sizeof engineParams.BookFile);
-    std::memset(engineParams.SyzygyPath, 'x', sizeof engineParams.SyzygyPath);
-    readParams((dir + "/missing.ini").c_str());
+// The values every key takes when the file says nothing.
+void expectDefaults() {
     const EngineParams& e = engineParams;
     EXPECT_EQ(e.MaxDepth, 64);
     EXPECT_EQ(e.MinDepth, 1);
@@ -59,6 +58,36 @@ TEST_F(Params, NoFileGivesTheDefaults) {
     EXPECT_EQ(t.lessTime, 5);
     EXPECT_EQ(t.fastGame, 5);
     EXPECT_EQ(t.fastOpening, 105);
+}
+
+TEST_F(Params, NoFileGivesTheDefaults) {
+    std::memset(engineParams.BookFile, 'x', sizeof engineParams.BookFile);
+    std::memset(engineParams.SyzygyPath, 'x', sizeof engineParams.SyzygyPath);
+    readParams((dir + "/missing.ini").c_str());
+    expectDefaults();
+}
+
+// The settings file shipped with the engine lists every key at its default.
+TEST_F(Params, ShippedFileHoldsTheDefaults) {
+    const std::string shipped = std::string(VENDOLINO_SOURCE) + "/vendolino.ini";
+    readText("[ENGINE]\nMaxDepth=9\n[TIME]\nFastOpening=5\n");
+    readParams(shipped.c_str());
+    expectDefaults();
+
+    const char* keys[][2] = {
+        {"ENGINE", "MaxDepth"}, {"ENGINE", "MinDepth"}, {"ENGINE", "MaxTime"},
+        {"ENGINE", "PostThinking"}, {"ENGINE", "HashSize"}, {"ENGINE", "PawnHashSize"},
+        {"ENGINE", "safePly"}, {"BOOK", "BookFile"}, {"BOOK", "Book"}, {"BOOK", "RandBook"},
+        {"TABLEBASE", "Syzygy"}, {"TABLEBASE", "SyzygyPath"}, {"TABLEBASE", "SyzygyMen"},
+        {"TIME", "SuddenDeath"}, {"TIME", "MoreTime"}, {"TIME", "LessTime"},
+        {"TIME", "FastGame"}, {"TIME", "FastOpening"},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k[1]);
+        char buf[300];
+        iniGetString(k[0], k[1], "(absent)", buf, sizeof buf, shipped.c_str());
+        EXPECT_STRNE(buf, "(absent)");
+    }
 }
 
 // One key per case: the field it lands in after reading the line.
