@@ -68,7 +68,7 @@ std::string entryBytes(std::uint64_t key, std::uint16_t move, std::uint16_t weig
 }
 
 std::string sharedBook(const char* name) {
-    const std::string dir = testing::sharedDir();
+    const std::string dir = vendolino::testing::sharedDir();
     return dir.empty() ? "" : dir + "/books/" + name;
 }
 
@@ -84,7 +84,7 @@ protected:
         engineParams.RandBook = 0;
         engineParams.PostThinking = 0;
         engineParams.xboardMode = 0;
-        dir = testing::makeScratchDir();
+        dir = vendolino::testing::makeScratchDir();
         ASSERT_FALSE(dir.empty());
     }
     void TearDown() override {
@@ -94,7 +94,7 @@ protected:
         setStartPosition();
     }
     std::string write(const std::string& name, const std::string& bytes) {
-        testing::writeFile(dir, name, bytes);
+        vendolino::testing::writeFile(dir, name, bytes);
         return dir + "/" + name;
     }
     std::string dir;
@@ -342,7 +342,9 @@ TEST_F(BookTest, BadBooksGiveNoMove) {
             EXPECT_EQ(parseAndMakeMove(text), 1) << text;
             setStartPosition();
         }
-        if (std::string(c.name) != "unsorted.bin") EXPECT_EQ(rc, 1);
+        if (std::string(c.name) != "unsorted.bin") {
+            EXPECT_EQ(rc, 1);
+        }
         captured([&] { bookShow(path.c_str()); });
         EXPECT_EQ(currentPosition, PositionStack);
     }
