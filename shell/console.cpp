@@ -11,6 +11,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "book/book.h"
 #include "config/params.h"
 #include "search/think.h"
 #include "search/timectl.h"
@@ -175,6 +176,8 @@ void cmdFlip(const char*) { flipPosition(currentPosition); }
 
 void cmdParam(const char*) { showParams(); }
 
+void cmdBook(const char*) { bookShow(engineParams.BookFile); }
+
 void cmdIni(const char*) { readParams("vendolino.ini"); }
 
 void cmdPostThinking(const char*) { engineParams.PostThinking = 1; }
@@ -241,6 +244,7 @@ const Command Commands[] = {
     {"b", EXACT, nullptr, cmdBoard},
     {"c", EXACT, nullptr, cmdFlip},
     {"param", EXACT, nullptr, cmdParam},
+    {"book", EXACT, nullptr, cmdBook},
     {"ini", EXACT, nullptr, cmdIni},
     {"bug", EXACT, "6k1/7p/3p3b/2pN4/4p3/8/1Pn2PPP/4K2R w K - 0 24 ", nullptr},
     {"bug2", EXACT, "r3kb2/1pp5/p4qp1/7r/3pPnQ1/3P1P2/PPP2RPP/RN4K1 w q - 3 21", nullptr},
