@@ -142,8 +142,8 @@ TEST_F(Search, MatesAreFoundAndReported) {
 }
 
 TEST_F(Search, MatedSideReportsTheDistance) {
-    // After 1. Kb6, black is mated next move whatever it plays.
-    load("k7/8/1K6/8/8/8/8/1R6 b - - 1 1");
+    // Whatever black plays, Rg8 mates.
+    load("k7/7p/1K6/8/8/8/8/6R1 b - - 1 1");
     engineParams.MaxDepth = 4;
     Mossa m = 0;
     const std::string out = thinkOutput(m);
