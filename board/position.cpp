@@ -13,10 +13,10 @@ Scacchiera PositionStack[STACK_SIZE];
 Scacchiera* currentPosition = PositionStack;
 
 void flipPosition(Scacchiera* p) {
-    p->own = std::byteswap(occupied(p) ^ p->own);
-    p->plane1 = std::byteswap(p->plane1);
-    p->plane2 = std::byteswap(p->plane2);
-    p->plane4 = std::byteswap(p->plane4);
+    p->own = __builtin_bswap64(occupied(p) ^ p->own);
+    p->plane1 = __builtin_bswap64(p->plane1);
+    p->plane2 = __builtin_bswap64(p->plane2);
+    p->plane4 = __builtin_bswap64(p->plane4);
     p->castle = std::uint8_t((p->castle >> 4) | (p->castle << 4));
     p->score = std::int16_t(-p->score);
     p->flags ^= FLAG_BLACK;
