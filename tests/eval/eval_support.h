@@ -57,7 +57,7 @@ inline void usePawnTable(std::uint64_t entries) {
     engineParams.pawnHashEntries = entries;
     ::testing::internal::CaptureStdout();
     pawnHashAlloc();
-    ::testing::internal::GetCapturedOutput();
+    ::testing::internal::GetCapturedStdout();
 }
 
 // Calls visit() on every position of `games` random games of at most

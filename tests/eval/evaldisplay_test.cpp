@@ -21,7 +21,7 @@ std::string captured(F f) {
     ::testing::internal::CaptureStdout();
     f();
     std::fflush(stdout);
-    return ::testing::internal::GetCapturedOutput();
+    return ::testing::internal::GetCapturedStdout();
 }
 
 TEST(EvalDisplay, ScoreOfTheInitialPosition) {

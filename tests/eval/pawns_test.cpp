@@ -147,7 +147,7 @@ TEST(Pawns, AllocationReportsItsSizeOrItsFailure) {
     engineParams.pawnHashEntries = 43690;
     ::testing::internal::CaptureStdout();
     pawnHashAlloc();
-    EXPECT_EQ(::testing::internal::GetCapturedOutput(), "Allocated 1 MB for the Pawn Hash Table\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Allocated 1 MB for the Pawn Hash Table\n");
     EXPECT_NE(pawnHashTable, nullptr);
     EXPECT_EQ(pawnHashCount, 43690u);
 
@@ -156,7 +156,7 @@ TEST(Pawns, AllocationReportsItsSizeOrItsFailure) {
         engineParams.pawnHashEntries = entries;
         ::testing::internal::CaptureStdout();
         pawnHashAlloc();
-        EXPECT_EQ(::testing::internal::GetCapturedOutput(), "Pawn Hash Table Memory Allocation Failed!\n");
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Pawn Hash Table Memory Allocation Failed!\n");
         EXPECT_EQ(pawnHashTable, nullptr);
         // Without a table every call computes the structure.
         loadPosition("4k3/ppp5/8/8/8/8/PPP5/4K3 w - - 0 1");
