@@ -13,6 +13,11 @@
 #include "board/position.h"
 #include "book/book.h"
 #include "config/params.h"
+#include "eval/eval.h"
+#include "eval/evaldisplay.h"
+#include "eval/pawns.h"
+#include "search/tt.h"
+#include "shell/startup.h"
 #include "search/think.h"
 #include "search/timectl.h"
 
@@ -151,6 +156,17 @@ void cmdSetBoard(const char* line) {
     else std::printf("FEN load Error\n");
 }
 
+void cmdMemory(const char* line) {
+    int v = 0;
+    if (readNumber(line, "memory", v) && v >= 4 && v <= 4096) {
+        engineParams.HashSize = v;
+        engineParams.hashEntries = std::uint64_t(v) * 65536u;
+        hashAlloc(engineParams.hashEntries, engineParams.HashSize);
+    } else {
+        std::printf("Error: insert a number between 4 and %d \n", 4096);
+    }
+}
+
 void cmdHard(const char*) {
     std::printf("#DEBUG Pondering ON\n");
     engineParams.ponderEnabled = 1;
@@ -162,6 +178,18 @@ void cmdEasy(const char*) {
 }
 
 void cmdStat(const char*) { std::printf("#DEBUG stat\n"); }
+
+// Searches the position on this thread with thinking lines on; the move
+// found is not played.
+void cmdAnalyze(const char*) {
+    searchInfo.stop = 0;
+    engineParams.engineSide = SIDE_NONE;
+    engineParams.PostThinking = 1;
+    searchInfo.startTime = getTimeMs();
+    think(false);
+}
+
+void cmdInit(const char*) { hashClear(engineParams.hashEntries); }
 
 void cmdExit(const char*) {
     engineParams.engineSide = SIDE_NONE;
@@ -181,6 +209,31 @@ void cmdBook(const char*) { bookShow(engineParams.BookFile); }
 void cmdIni(const char*) { readParams("vendolino.ini"); }
 
 void cmdPostThinking(const char*) { engineParams.PostThinking = 1; }
+
+void cmdScore(const char*) { showScore(); }
+void cmdVal(const char*) { showEasyVal(); }
+void cmdDraw(const char*) { showDraw(); }
+
+// Only the record's size matters: a one-byte record of eight one-bit flags.
+struct bit_test {
+    std::uint8_t a : 1, b : 1, c : 1, d : 1, e : 1, f : 1, g : 1, h : 1;
+};
+
+void cmdSize(const char*) {
+    std::printf("Size of int:        %i byte\n", int(sizeof(int)));
+    std::printf("Size of ys_hash:    %i byte\n", int(sizeof(ys_hash)));
+    std::printf("Size of hashPawn:   %i byte\n", int(sizeof(hashPawn)));
+    std::printf("Size of Mossa:      %i byte\n", int(sizeof(Mossa)));
+    std::printf("Size of uint64_t:   %i byte\n", int(sizeof(std::uint64_t)));
+    std::printf("\n");
+    std::printf("Size of bit_test:   %i byte\n", int(sizeof(bit_test)));
+    std::printf("Size of Scacchiera: %i byte\n", int(sizeof(Scacchiera)));
+}
+
+void cmdValutazione(const char*) {
+    showBoard();
+    showValutazione();
+}
 
 void cmdInt(const char*) {
     std::printf("Dimensione di un int:       %d byte\n", int(sizeof(int)));
@@ -237,7 +290,10 @@ const Command Commands[] = {
     {"setboard", PREFIX, nullptr, cmdSetBoard},
     {"hard", PREFIX, nullptr, cmdHard},
     {"easy", PREFIX, nullptr, cmdEasy},
+    {"memory", PREFIX, nullptr, cmdMemory},
     {".", EXACT, nullptr, cmdStat},
+    {"analyze", EXACT, nullptr, cmdAnalyze},
+    {"init", EXACT, nullptr, cmdInit},
     {"exit", EXACT, nullptr, cmdExit},
     {"quit", EXACT, nullptr, cmdQuit},
     {"q", EXACT, nullptr, cmdQuit},
@@ -252,6 +308,10 @@ const Command Commands[] = {
     {"113", EXACT, "r1b2rk1/ppn1ppb1/2pq2p1/4N3/3P1PP1/2N4p/PP1QBP1P/R2R2K1 b - - 1 21 ",
      nullptr},
     {"cazz", EXACT, "8/pr6/1p4R1/1Pkp1p2/8/P5P1/3n1PKP/1R6 w - - 0 43", cmdBoard},
+    {"score", EXACT, nullptr, cmdScore},
+    {"val", EXACT, nullptr, cmdVal},
+    {"draw", EXACT, nullptr, cmdDraw},
+    {"size", EXACT, nullptr, cmdSize},
     {"k1", EXACT, "7k/8/8/4p3/3P4/8/8/6K1 w - - 6 1", nullptr},
     {"k2", EXACT, "r3q1k1/n4pp1/8/6N1/b7/3Q3R/1B3PPP/6K1 b - - 0 1", nullptr},
     {"t1", EXACT, "4r1k1/6p1/P7/1P6/2p5/3p4/R5P1/6K1 w - - 0 1 ", nullptr},
@@ -278,6 +338,8 @@ const Command Commands[] = {
     {"end", EXACT, "8/1k3ppp/8/5PPP/K7/8/8/8 w - - 0 1", cmdBoard},
     {"bh7", EXACT, "3qrrk1/p1p2ppp/1p1pb3/8/3Q4/P2B4/1PP2PPP/R3R1K1 w - - 0 16 ", cmdBoard},
     {"xray", EXACT, "r5k1/pp6/2n5/6N1/8/6R1/5P1P/7K w - - 0 1", cmdBoard},
+    {"trap", EXACT, "3k4/3pp3/8/8/4N3/1P6/b1P5/3K4 w - - 0 1 ", cmdValutazione},
+    {"b1", EXACT, "6k1/5ppp/8/8/p7/P7/1P4PP/6K1 w - - 0 1 ", cmdValutazione},
     {"int", EXACT, nullptr, cmdInt},
     {"p", FIRST_LETTER, nullptr, cmdPawnEnding},
     {"hash", EXACT, nullptr, cmdHash},

@@ -5,6 +5,8 @@
 
 #include "board/position.h"
 #include "config/params.h"
+#include "eval/pawns.h"
+#include "search/tt.h"
 #include "shell/console.h"
 #include "shell/startup.h"
 #include "xboard/xboard.h"
@@ -17,8 +19,11 @@ namespace {
 // comes in pieces, each read as a line of its own.
 constexpr int MODE_LINE = 256;
 
+// Each console entry allocates the tables afresh with the configured sizes.
 void enterConsole() {
     engineParams.xboardMode = 0;
+    hashAlloc(engineParams.hashEntries, engineParams.HashSize);
+    pawnHashAlloc();
     consoleLoop();
 }
 
