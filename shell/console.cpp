@@ -17,7 +17,9 @@
 #include "eval/evaldisplay.h"
 #include "eval/pawns.h"
 #include "search/tt.h"
+#include "search/gameend.h"
 #include "shell/startup.h"
+#include "xboard/xboard.h"
 #include "search/think.h"
 #include "search/timectl.h"
 
@@ -64,6 +66,8 @@ int readNumberAfterFive(const char* line, int& value) {
     if (std::strlen(line) < 5) return 0;
     return readNumber(line + 5, "", value);
 }
+
+int sideToMove() { return blackToMove(currentPosition) ? 1 : 0; }
 
 void loadTestPosition(const char* fen) { loadFen(fen); }
 
@@ -124,6 +128,11 @@ void cmdClear(const char*) { std::printf("\033[H\033[2J"); }
 void cmdUndo(const char*) {
     takeBack();
     showBoard();
+}
+
+void cmdGo(const char*) {
+    engineParams.engineSide = std::uint8_t(sideToMove());
+    engineTurn();
 }
 
 void cmdForce(const char*) { engineParams.engineSide = SIDE_NONE; }
@@ -210,6 +219,8 @@ void cmdIni(const char*) { readParams("vendolino.ini"); }
 
 void cmdPostThinking(const char*) { engineParams.PostThinking = 1; }
 
+void cmdEngineTurn(const char*) { engineTurn(); }
+
 void cmdScore(const char*) { showScore(); }
 void cmdVal(const char*) { showEasyVal(); }
 void cmdDraw(const char*) { showDraw(); }
@@ -235,10 +246,69 @@ void cmdValutazione(const char*) {
     showValutazione();
 }
 
+// Quiet checking moves of the rip position, printed last generated first.
+void cmdRip(const char*) {
+    MoveList list;
+    clearMoveList(list);
+    loadTestPosition("rqb3k1/pp6/2n5/6B1/8/1R4R1/Q4P1P/7K w - - 0 1");
+    showBoard();
+    genQuietChecks(list);
+    char text[6];
+    for (int i = list.count - 1; i >= 0; --i) {
+        moveText(list.moves[i], text);
+        std::printf("Mossa: %s\n", text);
+    }
+}
+
+void printCaptures(const CaptureList& list) {
+    char text[6];
+    for (int i = 0; i < list.count; ++i) {
+        moveText(list.entries[i].move, text);
+        std::printf("Mossa: %s   Val: %i\n", text, list.entries[i].score);
+    }
+}
+
+// Highest score first. The pivot is the range's first entry; every later
+// entry scoring more is swapped into a left part growing from the second
+// place, then the pivot changes places with the last of that part. This
+// fixes where equal scores end up.
+void sortCaptures(CaptureEntry* e, int first, int last) {
+    if (first >= last) return;
+    const std::int32_t pivot = e[first].score;
+    int end = first;
+    for (int i = first + 1; i <= last; ++i) {
+        if (e[i].score > pivot) {
+            ++end;
+            const CaptureEntry t = e[end];
+            e[end] = e[i];
+            e[i] = t;
+        }
+    }
+    const CaptureEntry t = e[first];
+    e[first] = e[end];
+    e[end] = t;
+    sortCaptures(e, first, end - 1);
+    sortCaptures(e, end + 1, last);
+}
+
+// The captures of the catt position in generation order, then sorted.
+void cmdCatt(const char*) {
+    loadTestPosition("6k1/2q2ppp/8/Bn1p4/2P5/1P5r/P4PPP/6K1 b - - 1 1");
+    showBoard();
+    CaptureList list;
+    clearCaptureList(list);
+    genCaptures(list);
+    printCaptures(list);
+    std::printf("\n");
+    sortCaptures(list.entries, 0, list.count - 1);
+    printCaptures(list);
+}
+
 void cmdInt(const char*) {
     std::printf("Dimensione di un int:       %d byte\n", int(sizeof(int)));
     std::printf("Dimensione di un uint8_t:   %d byte\n", int(sizeof(std::uint8_t)));
     std::printf("Dimensione di un short int: %d byte\n", int(sizeof(short)));
+    engineTurn();
 }
 
 void cmdPawnEnding(const char*) {
@@ -284,6 +354,7 @@ const Command Commands[] = {
     {"good", EXACT, "r1bqkb1r/ppp2ppp/2n1pn2/8/2pP4/3BPN2/PP3PPP/RNBQK2R w KQkq - 0 6 ", nullptr},
     {"nopost", EXACT, nullptr, cmdNoPost},
     {"undo", EXACT, nullptr, cmdUndo},
+    {"go", EXACT, nullptr, cmdGo},
     {"force", EXACT, nullptr, cmdForce},
     {"sd", PREFIX, nullptr, cmdDepth},
     {"st", PREFIX, nullptr, cmdMoveTime},
@@ -306,7 +377,7 @@ const Command Commands[] = {
     {"bug2", EXACT, "r3kb2/1pp5/p4qp1/7r/3pPnQ1/3P1P2/PPP2RPP/RN4K1 w q - 3 21", nullptr},
     {"bug5", EXACT, "3r1rk1/pp1b1p1p/3b1qp1/3P4/2B5/2NQ4/PP3PPP/R4RK1 b - - 4 21 ", nullptr},
     {"113", EXACT, "r1b2rk1/ppn1ppb1/2pq2p1/4N3/3P1PP1/2N4p/PP1QBP1P/R2R2K1 b - - 1 21 ",
-     nullptr},
+     cmdEngineTurn},
     {"cazz", EXACT, "8/pr6/1p4R1/1Pkp1p2/8/P5P1/3n1PKP/1R6 w - - 0 43", cmdBoard},
     {"score", EXACT, nullptr, cmdScore},
     {"val", EXACT, nullptr, cmdVal},
@@ -337,13 +408,29 @@ const Command Commands[] = {
     {"cw", EXACT, "6k1/p1p2ppp/1p1b4/8/1P6/P1P3P1/5PBP/6K1 w - - 0 1 ", cmdBoard},
     {"end", EXACT, "8/1k3ppp/8/5PPP/K7/8/8/8 w - - 0 1", cmdBoard},
     {"bh7", EXACT, "3qrrk1/p1p2ppp/1p1pb3/8/3Q4/P2B4/1PP2PPP/R3R1K1 w - - 0 16 ", cmdBoard},
+    {"rip", EXACT, nullptr, cmdRip},
     {"xray", EXACT, "r5k1/pp6/2n5/6N1/8/6R1/5P1P/7K w - - 0 1", cmdBoard},
     {"trap", EXACT, "3k4/3pp3/8/8/4N3/1P6/b1P5/3K4 w - - 0 1 ", cmdValutazione},
     {"b1", EXACT, "6k1/5ppp/8/8/p7/P7/1P4PP/6K1 w - - 0 1 ", cmdValutazione},
     {"int", EXACT, nullptr, cmdInt},
     {"p", FIRST_LETTER, nullptr, cmdPawnEnding},
+    {"catt", EXACT, nullptr, cmdCatt},
     {"hash", EXACT, nullptr, cmdHash},
 };
+
+// File letter, rank digit, file letter, rank digit.
+int looksLikeMove(const char* s) {
+    return s[0] >= 'a' && s[0] <= 'h' && s[1] >= '1' && s[1] <= '8' && s[2] >= 'a' &&
+           s[2] <= 'h' && s[3] >= '1' && s[3] <= '8';
+}
+
+void playUserMove(const char* line) {
+    if (parseAndMakeMove(line)) engineParams.gameOver = gameEnd();
+    else std::printf("Illegal move: %s\n", line);
+    std::fflush(stdout);
+    showBoard();
+    engineTurn();
+}
 
 int matches(const Command& c, const char* line) {
     switch (c.match) {
@@ -361,10 +448,40 @@ void runLine(const char* line) {
         if (c.action) c.action(line);
         return;
     }
+    if (looksLikeMove(line)) {
+        playUserMove(line);
+        return;
+    }
     std::printf("Error (unknown command): %s\n", line);
+    engineTurn();
 }
 
 }  // namespace
+
+void engineTurn() {
+    EngineParams& e = engineParams;
+    if (e.gameOver || e.engineSide != sideToMove()) return;
+
+    char text[6];
+    if (e.Book == 1 && bookMove(e.BookFile, text) == 0 && parseAndMakeMove(text)) {
+        std::printf("move %s from book\n", text);
+        std::fflush(stdout);
+        e.gameOver = gameEnd();
+        showBoard();
+        return;
+    }
+
+    allocateTime();
+    const Mossa m = think(false);
+    // No legal move: the game is over and gameEnd has said so already.
+    if (m == 0) return;
+    moveText(m, text);
+    std::printf("move %s\n", text);
+    std::fflush(stdout);
+    makeMove(m);
+    e.gameOver = gameEnd();
+    showBoard();
+}
 
 void consoleLoop() {
     engineParams.gameOver = 0;

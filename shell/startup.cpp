@@ -8,6 +8,7 @@
 #include "eval/pawns.h"
 #include "search/tt.h"
 #include "shell/console.h"
+#include "tablebase/registry.h"
 #include "shell/startup.h"
 #include "xboard/xboard.h"
 
@@ -24,6 +25,7 @@ void enterConsole() {
     engineParams.xboardMode = 0;
     hashAlloc(engineParams.hashEntries, engineParams.HashSize);
     pawnHashAlloc();
+    if (engineParams.Syzygy != 0) initTablebases(engineParams.SyzygyPath);
     consoleLoop();
 }
 
