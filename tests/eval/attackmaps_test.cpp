@@ -117,9 +117,9 @@ struct ThreatCase {
 constexpr ThreatCase ThreatCases[] = {
     // The e2 bishop, hit by the d3 pawn, is guarded by its king alone;
     // e2 (pawn) is then a king-guarded zone square: 18 + 3.
-    {"k6q/8/8/8/8/3p4/4B3/Q3K3 w - - 0 1", 0, -21, 0},
+    {"k6q/8/8/8/8/3p4/4B3/1Q2K3 w - - 0 1", 0, -21, 0},
     // Away from its king it hangs; h2 and h3 under the queen: 18 + 3.
-    {"k6q/8/8/8/8/3p4/4B3/Q6K w - - 0 1", -20, -21, 0},
+    {"k6q/8/8/8/8/3p4/4B3/1Q5K w - - 0 1", -20, -21, 0},
     // A king on its eighth rank has no cover squares: 12 + 6.
     {"7K/8/8/3N4/8/k7/8/2q5 w - - 0 1", 0, -18, 0},
     // One rook besides the queen: the counter starts at 0.
