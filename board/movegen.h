@@ -60,7 +60,7 @@ struct RootMove {
 };
 static_assert(sizeof(RootMove) == 12);
 
-constexpr int MAX_ROOT_MOVES = 200;
+constexpr int MAX_ROOT_MOVES = 256;
 
 void clearCaptureList(CaptureList& list);
 void clearMoveList(MoveList& list);

@@ -13,7 +13,7 @@ struct SearchInfo {
     std::uint32_t nodes;
     std::atomic<std::int32_t> depth;
     std::atomic<std::int32_t> stop;
-    std::int32_t startTime;
+    std::atomic<std::int32_t> startTime;
     std::atomic<std::uint32_t> bestMove;
     std::uint32_t ponderMove;
     std::atomic<std::uint32_t> threadBest;

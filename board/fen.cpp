@@ -1,0 +1,331 @@
+// FEN input, the board diagram and coordinate move input.
+#include "board/fen.h"
+
+#include <bit>
+#include <cstdio>
+#include <cstring>
+
+#include "board/attacks.h"
+#include "board/makemove.h"
+#include "config/params.h"
+#include "eval/values.h"
+
+namespace vendolino {
+
+namespace {
+
+constexpr int FEN_ROOM = 256;
+constexpr int MAX_FIELDS = 6;
+constexpr TBB RANKS_1_8 = 0xFF000000000000FFULL;
+
+inline TBB sq(int s) { return TBB(1) << s; }
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Placement of white piece `code` (or black, lower case) from a FEN letter;
+// 0 for anything else.
+int pieceFromLetter(char c, bool& white) {
+    static const char letters[] = "pnbrqk";
+    white = c >= 'A' && c <= 'Z';
+    const char lower = white ? char(c - 'A' + 'a') : c;
+    const char* hit = lower ? std::strchr(letters, lower) : nullptr;
+    return hit ? int(hit - letters) + 1 : 0;
+}
+
+// The placement field into p, in white's view. 0 on a bad description.
+int readPlacement(char* field, Scacchiera* p) {
+    p->own = p->plane1 = p->plane2 = p->plane4 = 0;
+    char* rank = field;
+    for (int r = 7; r >= 0; --r) {
+        if (!rank) return 0;
+        char* slash = std::strchr(rank, '/');
+        if (slash) *slash = '\0';
+        int file = 0;
+        for (const char* c = rank; file < 8; ++c) {
+            if (*c == '\0') return 0;
+            if (*c >= '1' && *c <= '8') {
+                file += *c - '0';
+                continue;
+            }
+            bool white = false;
+            const int code = pieceFromLetter(*c, white);
+            if (!code) return 0;
+            const TBB b = sq(r * 8 + file);
+            if (code & 1) p->plane1 |= b;
+            if (code & 2) p->plane2 |= b;
+            if (code & 4) p->plane4 |= b;
+            if (white) p->own |= b;
+            ++file;
+        }
+        rank = slash ? slash + 1 : nullptr;
+    }
+    return 1;
+}
+
+// Castling letters into the castle byte (white's rights in the low nibble).
+int readCastling(const char* field, std::uint8_t& castle) {
+    castle = 0;
+    if (std::strcmp(field, "-") == 0) return 1;
+    for (const char* c = field; *c; ++c) {
+        switch (*c) {
+        case 'K': castle |= CASTLE_OWN_SHORT; break;
+        case 'Q': castle |= CASTLE_OWN_LONG; break;
+        case 'k': castle |= CASTLE_OPP_SHORT; break;
+        case 'q': castle |= CASTLE_OPP_LONG; break;
+        default: return 0;
+        }
+    }
+    return 1;
+}
+
+// Optional sign and digits; what follows is ignored. -1 for a negative
+// value; large values stop at 255, the most the counter holds.
+int readHalfmoves(const char* field) {
+    const char* c = field;
+    bool negative = false;
+    if (*c == '+' || *c == '-') negative = *c++ == '-';
+    int value = 0;
+    for (; *c >= '0' && *c <= '9'; ++c)
+        if (value < 1000) value = value * 10 + (*c - '0');
+    if (negative && value > 0) return -1;
+    return value > 255 ? 255 : value;
+}
+
+// Positions the engine cannot play: a side without exactly one king, a pawn
+// on the first or last rank, more than eight pawns of one colour. The
+// evaluation's tables are indexed by king square and pawn count.
+bool playable(const Scacchiera* p) {
+    const TBB white = p->own, black = occupied(p) ^ p->own;
+    if (std::popcount(kings(p) & white) != 1 || std::popcount(kings(p) & black) != 1) return false;
+    if (pawns(p) & RANKS_1_8) return false;
+    if (std::popcount(pawns(p) & white) > 8 || std::popcount(pawns(p) & black) > 8) return false;
+    return true;
+}
+
+// Castling rights whose king and rook are not on their squares cannot be
+// used: making such a castle would conjure pieces. They are dropped.
+std::uint8_t usableCastling(const Scacchiera* p, std::uint8_t castle) {
+    const TBB white = p->own, black = occupied(p) ^ p->own;
+    const TBB wk = kings(p) & white, bk = kings(p) & black;
+    const TBB wr = rooks(p) & white, br = rooks(p) & black;
+    if (!(wk & sq(4)) || !(wr & sq(7))) castle &= ~CASTLE_OWN_SHORT;
+    if (!(wk & sq(4)) || !(wr & sq(0))) castle &= ~CASTLE_OWN_LONG;
+    if (!(bk & sq(60)) || !(br & sq(63))) castle &= ~CASTLE_OPP_SHORT;
+    if (!(bk & sq(60)) || !(br & sq(56))) castle &= ~CASTLE_OPP_LONG;
+    return castle;
+}
+
+// Diagram letters by piece code, + 8 for white.
+constexpr char BoardLetters[17] = " pcatdr  PCATDR ";
+
+char BoardTemplate[] =
+    "\n\n"
+    "  +---+---+---+---+---+---+---+---+\n"
+    "8 |   |   |   |   |   |   |   |   |\n"
+    "  +---+---+---+---+---+---+---+---+\n"
+    "7 |   |   |   |   |   |   |   |   |\n"
+    "  +---+---+---+---+---+---+---+---+\n"
+    "6 |   |   |   |   |   |   |   |   |\n"
+    "  +---+---+---+---+---+---+---+---+\n"
+    "5 |   |   |   |   |   |   |   |   |\n"
+    "  +---+---+---+---+---+---+---+---+\n"
+    "4 |   |   |   |   |   |   |   |   |\n"
+    "  +---+---+---+---+---+---+---+---+\n"
+    "3 |   |   |   |   |   |   |   |   |\n"
+    "  +---+---+---+---+---+---+---+---+\n"
+    "2 |   |   |   |   |   |   |   |   |\n"
+    "  +---+---+---+---+---+---+---+---+\n"
+    "1 |   |   |   |   |   |   |   |   |\n"
+    "  +---+---+---+---+---+---+---+---+\n"
+    "\n"
+    "    A   B   C   D   E   F   G   H\n"
+    "\n";
+static_assert(sizeof BoardTemplate == 651);
+
+// Castling `type` (22 or 38) is open to the side to move.
+bool castlingPossible(int type) {
+    MoveList list;
+    list.count = 0;
+    genPieceQuiet(list);
+    for (int i = 0; i < list.count && i < 2; ++i)
+        if (moveType(list.moves[i]) == type) return true;
+    return false;
+}
+
+}  // namespace
+
+int loadFen(const char* fen) {
+    if (!fen) return 0;
+    const std::size_t length = std::strlen(fen);
+    if (length >= std::size_t(FEN_ROOM)) return 0;
+    char text[FEN_ROOM];
+    std::memcpy(text, fen, length + 1);
+
+    // 1. Fields at blanks, runs of blanks counting as one.
+    char* fields[MAX_FIELDS] = {};
+    int count = 0;
+    for (char* c = text; *c && count < MAX_FIELDS;) {
+        while (isBlank(*c)) *c++ = '\0';
+        if (!*c) break;
+        fields[count++] = c;
+        while (*c && !isBlank(*c)) ++c;
+    }
+    if (count < 4) return 0;
+
+    // 2. Side to move.
+    bool black;
+    if (std::strcmp(fields[1], "w") == 0)
+        black = false;
+    else if (std::strcmp(fields[1], "b") == 0)
+        black = true;
+    else
+        return 0;
+
+    // 3-5. Placement, castling, halfmove clock; built aside.
+    Scacchiera p{};
+    if (!readPlacement(fields[0], &p)) return 0;
+    if (!playable(&p)) return 0;
+    std::uint8_t castle = 0;
+    if (!readCastling(fields[2], castle)) return 0;
+    const int halfmoves = count > 4 ? readHalfmoves(fields[4]) : 0;
+    if (halfmoves < 0) return 0;
+    p.castle = usableCastling(&p, castle);
+    p.fifty = std::uint8_t(halfmoves);
+    p.flags = 0;
+    p.score = 0;
+
+    // 6. Black to move: the record flips once, which sets bit 7 of flags.
+    if (black) flipPosition(&p);
+
+    // 7. En passant. A file whose double-pushed pawn is not there, or whose
+    // target square is taken, offers no capture and is dropped.
+    const char* ep = fields[3];
+    p.epFile = EP_NONE;
+    if (std::strcmp(ep, "-") != 0) {
+        if (ep[0] < 'a' || ep[0] > 'h' || ep[1] != (black ? '3' : '6')) return 0;
+        const int file = ep[0] - 'a';
+        if ((pawns(&p) & opponent(&p) & sq(32 + file)) && !(occupied(&p) & sq(40 + file)))
+            p.epFile = std::uint8_t(file);
+    }
+
+    // 8. Key and balance, and the side not to move must not stand in check.
+    const Scacchiera saved = *currentPosition;
+    *currentPosition = p;
+    if (oppKingAttacked()) {
+        *currentPosition = saved;
+        return 0;
+    }
+    currentPosition->key = computeKey();
+    currentPosition->score = easyVal();
+    return 1;
+}
+
+void showBoard() {
+    Scacchiera p = *currentPosition;
+    if (blackToMove(&p)) flipPosition(&p);
+    for (int s = 0; s < 64; ++s) {
+        const int index = pieceOn(&p, s) + ((p.own >> s) & 1 ? 8 : 0);
+        BoardTemplate[42 + 4 * (s % 8) + 72 * (7 - s / 8)] = BoardLetters[index];
+    }
+    std::printf("%s", BoardTemplate);
+    std::fflush(stdout);
+}
+
+int parseAndMakeMove(const char* text) {
+    if (!text) return 0;
+    // 1-2. Squares and the promotion letter, each character checked before
+    // the next is read.
+    if (text[0] < 'a' || text[0] > 'h' || text[1] < '1' || text[1] > '8') return 0;
+    if (text[2] < 'a' || text[2] > 'h' || text[3] < '1' || text[3] > '8') return 0;
+    int promotion = 0;
+    switch (text[4]) {
+    case '\0':
+    case ' ': break;
+    case 'n': promotion = KNIGHT; break;
+    case 'b': promotion = BISHOP; break;
+    case 'r': promotion = ROOK; break;
+    case 'q': promotion = QUEEN; break;
+    default: return 0;
+    }
+    int from = (text[0] - 'a') + 8 * (text[1] - '1');
+    int to = (text[2] - 'a') + 8 * (text[3] - '1');
+
+    // 3. Into the record's view.
+    const Scacchiera* p = currentPosition;
+    if (blackToMove(p)) {
+        from ^= 56;
+        to ^= 56;
+    }
+
+    // 4-5. The piece on from and the first slot holding to.
+    if (!((p->own >> from) & 1)) return 0;
+    const int piece = pieceOn(p, from);
+    const TBB occ = occupied(p), empty = ~occ, opp = occ ^ p->own, target = sq(to);
+    int type = 0;
+    switch (piece) {
+    case KING:
+        if (KingAttacks[from] & empty & target)
+            type = MT_KING;
+        else if (KingAttacks[from] & opp & target)
+            type = MT_KING_CAPTURE;
+        else if (to == 6 && castlingPossible(MT_CASTLE_SHORT))
+            type = MT_CASTLE_SHORT;
+        else if (to == 2 && castlingPossible(MT_CASTLE_LONG))
+            type = MT_CASTLE_LONG;
+        break;
+    case QUEEN:
+        if (queenAttacks(from, occ) & empty & target)
+            type = MT_QUEEN;
+        else if (queenAttacks(from, occ) & opp & target)
+            type = MT_QUEEN_CAPTURE;
+        break;
+    case ROOK:
+        if (rookAttacks(from, occ) & empty & target)
+            type = MT_ROOK;
+        else if (rookAttacks(from, occ) & opp & target)
+            type = MT_ROOK_CAPTURE;
+        break;
+    case BISHOP:
+        if (bishopAttacks(from, occ) & empty & target)
+            type = MT_BISHOP;
+        else if (bishopAttacks(from, occ) & opp & target)
+            type = MT_BISHOP_CAPTURE;
+        break;
+    case KNIGHT:
+        if (KnightAttacks[from] & empty & target)
+            type = MT_KNIGHT;
+        else if (KnightAttacks[from] & opp & target)
+            type = MT_KNIGHT_CAPTURE;
+        break;
+    case PAWN: {
+        TBB pushes = PawnPushes[from] & empty;
+        if (pushes && from >= 8 && from < 16) pushes |= PawnDoublePushes[from] & empty;
+        if (pushes & target)
+            type = promotion ? MT_PROMOTION : MT_PAWN;
+        else if (PawnAttacks[from] & opp & target)
+            type = promotion ? MT_PROMOTION_CAPTURE : MT_PAWN_CAPTURE;
+        else if (p->epFile != EP_NONE && to == 40 + p->epFile && (PawnAttacks[from] & target))
+            type = MT_EN_PASSANT;
+        break;
+    }
+    default: break;
+    }
+    if (!type) return 0;
+
+    // 6. The code; a letter exactly when a pawn reaches the last rank.
+    const Mossa m = makeMossa(type, from, to, promotion);
+    engineParams.lastParsedMove = m;
+    const bool promotes = piece == PAWN && to >= 56;
+    if (promotes != (promotion != 0)) return 0;
+
+    // 7-8. Make it; keep it only if the mover's king is safe.
+    makeRoomForGameMove();
+    makeMove(m);
+    if (oppKingAttacked()) {
+        takeBack();
+        return 0;
+    }
+    return 1;
+}
+
+}  // namespace vendolino
