@@ -185,8 +185,9 @@ bool cacheHolds(std::uint64_t key) {
 TEST_F(Probe, DtzCacheEvictsAndUnmapsTheOldestTable) {
     std::vector<std::string> fens;
     for (const char* m : Materials) fens.push_back(positionOf(m, false));
-    // Mirrored colours find a table only in slot 0, so they load it again.
-    for (int i = 45; fens.size() < DTZ_ENTRIES + 1; --i) {
+    // Mirrored colours find a table only in slot 0, so they load it again
+    // (the last named material is still in slot 0 and is left out).
+    for (int i = 44; fens.size() < DTZ_ENTRIES + 1; --i) {
         std::string m = Materials[i];
         if (m.substr(1, m.find('v') - 1) != m.substr(m.find('v') + 2)) fens.push_back(positionOf(m, true));
     }
