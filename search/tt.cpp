@@ -2,6 +2,7 @@
 // store with their replacement rules.
 #include "search/tt.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,7 +55,8 @@ void hashAlloc(std::uint64_t entries, std::int32_t megabytes) {
     std::free(table);
     table = nullptr;
     tableEntries = 0;
-    if (entries > 0) table = static_cast<ys_hash*>(std::calloc(entries, sizeof(ys_hash)));
+    if (entries > 0 && entries <= SIZE_MAX / sizeof(ys_hash))
+        table = static_cast<ys_hash*>(std::calloc(entries, sizeof(ys_hash)));
     if (!table) {
         std::printf("Hash Table Memory Allocation Failed!\n");
         std::fflush(stdout);
