@@ -4,6 +4,7 @@
 
 #include <array>
 #include <bit>
+#include <cassert>
 
 #include "eval/values.h"
 #include "search/think.h"
@@ -100,6 +101,14 @@ inline void countRepetition(Scacchiera* n) {
             return;
         }
     }
+}
+
+// The key of the new (flipped) record from the old one: the piece keys the
+// move changed, the side, and the castling and en-passant entries of both
+// records.
+inline void updateKey(const Scacchiera* before, Scacchiera* after, std::uint64_t pieceKeys) {
+    after->key = before->key ^ pieceKeys ^ ZobristSide ^ ZobristCastle[before->castle] ^
+                 ZobristCastle[after->castle] ^ ZobristEp[before->epFile] ^ ZobristEp[after->epFile];
 }
 
 // Copy, change by the move type, flip, count repetitions; with Full also
@@ -294,10 +303,7 @@ inline void make(Mossa m) {
     n->flags = std::uint8_t((p->flags & FLAG_BLACK) ^ FLAG_BLACK);
     if (reversible) countRepetition(n);
 
-    if constexpr (Full) {
-        n->key = p->key ^ key ^ ZobristSide ^ ZobristCastle[p->castle] ^ ZobristCastle[n->castle] ^
-                 ZobristEp[p->epFile] ^ ZobristEp[n->epFile];
-    }
+    if constexpr (Full) updateKey(p, n, key);
 }
 
 // Key share of the side to move's pieces, keyed with colour c.
@@ -313,7 +319,16 @@ std::uint64_t sideKey(TBB mine, TBB p1, TBB p2, TBB p4, int c) {
 
 }  // namespace
 
-void makeMove(Mossa m) { make<true>(m); }
+void makeMove(Mossa m) {
+    make<true>(m);
+#ifndef NDEBUG
+    // Taking a king (only possible from an illegal position) leaves the
+    // balance off by the king; every other move keeps both exact.
+    const bool kingTaken = (moveType(m) & 8) && pieceOn(currentPosition - 1, moveTo(m)) == KING;
+    assert(currentPosition->key == computeKey());
+    assert(kingTaken || currentPosition->score == easyVal());
+#endif
+}
 
 void makeMoveFast(Mossa m) { make<false>(m); }
 
