@@ -1,9 +1,247 @@
 // Iterative deepening, the root search and the thinking lines.
 #include "search/think.h"
 
+#include <bit>
+#include <cstdio>
+#include <cstring>
+
+#include "board/makemove.h"
+#include "board/position.h"
+#include "config/params.h"
+#include "search/ordering.h"
+#include "search/search.h"
+#include "search/timectl.h"
+#include "search/tt.h"
+#include "shell/startup.h"
+#include "tablebase/rootfilter.h"
+
 namespace vendolino {
 
 SearchInfo searchInfo;
 LineRecord gs_lineH;
+std::uint64_t searchNodes;
+
+namespace {
+
+constexpr std::int16_t FULL_WINDOW = 32000;
+constexpr std::int16_t ROOT_MATE_BOUND = 20000;
+constexpr int ASPIRATION = 50;
+
+}  // namespace
+
+void formatMove(Mossa m, bool black, char text[6]) {
+    static constexpr char Promotion[8] = {' ', ' ', 'n', 'b', 'r', 'q', ' ', ' '};
+    const int from = moveFrom(m) & 63, to = moveTo(m) & 63;
+    auto rank = [black](int sq) { return char(black ? '8' - sq / 8 : '1' + sq / 8); };
+    text[0] = char('a' + from % 8);
+    text[1] = rank(from);
+    text[2] = char('a' + to % 8);
+    text[3] = rank(to);
+    text[4] = Promotion[movePromotion(m) & 7];
+    text[5] = '\0';
+}
+
+void printThinking(std::int32_t depth, std::int32_t score) {
+    std::fflush(stdout);
+    searchInfo.elapsed = elapsedCentis();
+    std::printf("%2d %6d %6d %10ld ", depth, score, searchInfo.elapsed, long(searchInfo.nodes));
+}
+
+void printLine(const LineRecord& line) {
+    bool black = blackToMove(currentPosition);
+    const std::uint32_t count = line.count < 64 ? line.count : 64;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (line.argmove[i] == 0) continue;
+        char text[6];
+        formatMove(line.argmove[i], black, text);
+        std::printf("%s ", text);
+        black = !black;
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+// Pivot the first entry; entries scoring more than it move into a left part
+// growing from first + 1, and the pivot takes the last place of that part.
+void sortByScore(RootMove* list, int first, int last) {
+    if (first >= last) return;
+    const std::int32_t pivot = list[first].score;
+    int left = first;
+    for (int i = first + 1; i <= last; ++i) {
+        if (list[i].score > pivot) {
+            ++left;
+            const RootMove t = list[left];
+            list[left] = list[i];
+            list[i] = t;
+        }
+    }
+    const RootMove t = list[first];
+    list[first] = list[left];
+    list[left] = t;
+    sortByScore(list, first, left - 1);
+    sortByScore(list, left + 1, last);
+}
+
+void sortByTbValue(RootMove* list, int first, int last) {
+    if (first >= last) return;
+    const std::int32_t pivot = list[first].tbValue;
+    int left = first;
+    for (int i = first + 1; i <= last; ++i) {
+        if (list[i].tbValue < pivot) {
+            ++left;
+            const RootMove t = list[left];
+            list[left] = list[i];
+            list[i] = t;
+        }
+    }
+    const RootMove t = list[first];
+    list[first] = list[left];
+    list[left] = t;
+    sortByTbValue(list, first, left - 1);
+    sortByTbValue(list, left + 1, last);
+}
+
+std::int16_t rootSearch(RootMove* list, int count, std::int16_t depth, std::int16_t alpha,
+                        std::int16_t beta, LineRecord& line, std::int16_t mateBound,
+                        std::int16_t tbMen) {
+    bool noneLegal = true;
+    Mossa best = 0;
+    int a = alpha;
+    LineRecord child;
+    for (int i = 0; i < count; ++i) {
+        std::memset(&child, 0, sizeof child);
+        const Mossa m = list[i].move;
+        makeMove(m);
+        if (oppKingAttacked()) {
+            takeBack();
+            continue;
+        }
+        const int v = -search(std::int16_t(depth - 1), 1, std::int16_t(-beta), std::int16_t(-a),
+                              child, std::int16_t(mateBound - 1), true, false, tbMen);
+        takeBack();
+        list[i].score = v;
+        noneLegal = false;
+        if (v > a) {
+            if (v >= beta) return beta;
+            best = m;
+            line.argmove[0] = m;
+            for (int k = 1; k < 64; ++k) line.argmove[k] = child.argmove[k - 1];
+            line.count = child.count < 64 ? child.count + 1 : 64;
+            a = v;
+        }
+    }
+    if (noneLegal) {
+        if (checkers()) return std::int16_t(-mateBound);
+        hashStore(depth, 0, TT_EXACT, best);
+        return 0;
+    }
+    hashStore(depth, std::int16_t(a), TT_EXACT, best);
+    return std::int16_t(a);
+}
+
+Mossa think(bool onThread) {
+    makeRoomForGameMove();
+
+    // 1. Fresh tables and the legal root moves.
+    searchInfo.depth = 0;
+    searchNodes = 0;
+    std::memset(history, 0, sizeof history);
+    hashClear(engineParams.hashEntries);
+    RootMove list[MAX_ROOT_MOVES];
+    std::memset(list, 0, sizeof list);
+    int count = 0;
+    genLegalRootMoves(list, count);
+    if (count == 0) return 0;
+
+    // 2. A single legal move is played without searching.
+    if (count == 1) {
+        printThinking(0, 0);
+        std::memset(&gs_lineH, 0, sizeof gs_lineH);
+        gs_lineH.count = 1;
+        gs_lineH.argmove[0] = list[0].move;
+        printLine(gs_lineH);
+        if (onThread)
+            searchInfo.threadBest = list[0].move;
+        else
+            searchInfo.ponderMove = 0;
+        return list[0].move;
+    }
+
+    // 3. Tablebase root: with few pieces left only the moves that keep the
+    // result are searched, fastest zeroing first, and the tree needs no probes.
+    std::int16_t tbMen = std::int16_t(engineParams.SyzygyMen);
+    bool tbRoot = false;
+    std::int32_t tbScore = 0;
+    if (engineParams.Syzygy != 0 &&
+        std::popcount(occupied(currentPosition)) <= engineParams.SyzygyMen) {
+        std::int32_t dtz = 0;
+        if (rootProbe(list, count, tbScore, dtz)) {
+            tbRoot = true;
+            tbMen = 0;
+            if (count > 1) sortByTbValue(list, 0, count - 1);
+        }
+    }
+
+    // 4-5. Deepen with an aspiration window around the last score.
+    int d = engineParams.MinDepth;
+    int alpha = -FULL_WINDOW, beta = FULL_WINDOW;
+    Mossa best = 0;
+    bool completed = false;
+    while (d <= engineParams.MaxDepth) {
+        const std::int32_t elapsed = elapsedCentis();
+        if (elapsed > 100 && timeControl.allocatedTime / elapsed == 1 && alpha != -FULL_WINDOW &&
+            beta != FULL_WINDOW) {
+            searchInfo.stop = 1;
+            break;
+        }
+        searchInfo.nodes = 0;
+        searchInfo.depth = d;
+        std::memset(killer, 0, sizeof killer);
+        if (d > 2 && tbMen != 0 && count > 1) sortByScore(list, 0, count - 1);
+
+        const int v = rootSearch(list, count, std::int16_t(d), std::int16_t(alpha),
+                                 std::int16_t(beta), gs_lineH, ROOT_MATE_BOUND, tbMen);
+        searchNodes += searchInfo.nodes;
+        if (searchInfo.stop) break;
+
+        best = gs_lineH.argmove[0];
+        completed = true;
+        const int shown = tbRoot && tbScore > v ? tbScore : v;
+        if (onThread)
+            searchInfo.threadBest = gs_lineH.argmove[0];
+        else
+            searchInfo.ponderMove = gs_lineH.argmove[1];
+        if (engineParams.PostThinking == 1) {
+            printThinking(d, shown);
+            const LineRecord copy = gs_lineH;
+            printLine(copy);
+        }
+        if (v > 18999) {
+            std::printf("Mate in% d \n", (20001 - v) / 2);
+            std::fflush(stdout);
+            engineParams.ponderEnabled = 0;
+        }
+        if (v < -18999) {
+            std::printf("Mated to% d \n", (v + 20000) / 2);
+            std::fflush(stdout);
+            engineParams.ponderEnabled = 0;
+        }
+        if (v <= alpha || v >= beta) {
+            alpha = -FULL_WINDOW;
+            beta = FULL_WINDOW;
+            continue;
+        }
+        ++d;
+        alpha = v - ASPIRATION;
+        beta = v + ASPIRATION;
+    }
+
+    // No completed iteration: play the first legal move rather than none.
+    if (!completed || best == 0) {
+        if (!onThread) searchInfo.ponderMove = 0;
+        return list[0].move;
+    }
+    return best;
+}
 
 }  // namespace vendolino

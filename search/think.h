@@ -13,7 +13,7 @@ struct SearchInfo {
     std::uint32_t nodes;
     std::atomic<std::int32_t> depth;
     std::atomic<std::int32_t> stop;
-    std::int32_t startTime;
+    std::atomic<std::int32_t> startTime;
     std::atomic<std::uint32_t> bestMove;
     std::uint32_t ponderMove;
     std::atomic<std::uint32_t> threadBest;
@@ -29,7 +29,35 @@ struct LineRecord {
 
 extern LineRecord gs_lineH;
 
-// Search the current position; returns the best move (0 when there is none).
+// Nodes of every iteration of the last think, interrupted ones included
+// (SearchInfo's counter restarts with each iteration).
+extern std::uint64_t searchNodes;
+
+// Search the current position and return the move to play: the best move
+// of the last completed iteration, the first legal move when no iteration
+// completed, 0 when there is no legal move. onThread selects whether
+// threadBest or ponderMove follows the iterations.
 Mossa think(bool onThread);
+
+// Search the root moves list[0 .. count-1] in list order with the window
+// (alpha, beta); writes each move's score into its entry and the line of
+// the best move into line.
+std::int16_t rootSearch(RootMove* list, int count, std::int16_t depth, std::int16_t alpha,
+                        std::int16_t beta, LineRecord& line, std::int16_t mateBound,
+                        std::int16_t tbMen);
+
+// Quicksorts of root entries first..last: descending score, ascending
+// tablebase value. Ties come out in the order the partition leaves them.
+void sortByScore(RootMove* list, int first, int last);
+void sortByTbValue(RootMove* list, int first, int last);
+
+// Head of a thinking line: depth, score, centiseconds, nodes.
+void printThinking(std::int32_t depth, std::int32_t score);
+// Coordinate text of move m made by black (ranks mirrored) or white:
+// four characters and the promotion letter, or a blank without one.
+void formatMove(Mossa m, bool black, char text[6]);
+
+// Tail of a thinking line: the moves of line from the current position.
+void printLine(const LineRecord& line);
 
 }  // namespace vendolino

@@ -1,8 +1,60 @@
 // Time management: the divisor rule for the time of one move.
 #include "search/timectl.h"
 
+#include <cstdio>
+
+#include "config/params.h"
+#include "search/think.h"
+#include "shell/startup.h"
+
 namespace vendolino {
 
 TimeControl timeControl;
+
+// The remaining time divided by a number of moves to go, which grows when
+// the engine is behind on the clock, in fast games and in the opening, and
+// shrinks when it is ahead.
+void allocateTime() {
+    TimeControl& tc = timeControl;
+    const std::int32_t own = tc.ownTime;
+    const std::int32_t opp = tc.oppTime;
+    std::int32_t divisor = tc.suddenDeath;
+
+    if (own > opp) divisor -= tc.moreTime;
+    if (own < opp) divisor += tc.lessTime;
+
+    if (own > 6000) {
+        if (opp <= 6000 && tc.increment <= 299) engineParams.ponderEnabled = 0;
+    } else if (tc.increment <= 299) {
+        divisor += tc.fastGame;
+        engineParams.MinDepth = 1;
+        engineParams.ponderEnabled = 0;
+    }
+
+    if (tc.movesPlayed <= 12) divisor += tc.fastOpening;
+
+    // Settings that were never read leave every field 0; keep the division
+    // defined.
+    if (divisor < 1) divisor = 1;
+
+    std::int32_t allocated = std::int32_t(float(own) / float(divisor));
+    if (tc.increment > 0 && std::int64_t(own) - allocated - tc.increment > 500)
+        allocated += tc.increment;
+    tc.allocatedTime = allocated;
+
+    std::printf("#DEBUG moves: %i move speed: %i  allocated time: %i\n", tc.movesPlayed, divisor,
+                allocated);
+    std::fflush(stdout);
+
+    searchInfo.stop = 0;
+    searchInfo.startTime = getTimeMs();
+}
+
+std::int32_t elapsedCentis() {
+    // Read as signed so that a start time set a moment ago by another
+    // thread gives a small negative difference, not a huge one.
+    const std::uint32_t ms = std::uint32_t(getTimeMs()) - std::uint32_t(searchInfo.startTime);
+    return std::int32_t(ms) / 10;
+}
 
 }  // namespace vendolino

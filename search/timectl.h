@@ -27,4 +27,8 @@ extern TimeControl timeControl;
 // Time for the coming move; clears the stop flag and sets startTime.
 void allocateTime();
 
+// Centiseconds since the search's startTime. The millisecond clock wraps
+// in 32 bits, so the difference is taken in wrapping arithmetic.
+std::int32_t elapsedCentis();
+
 }  // namespace vendolino

@@ -1,0 +1,56 @@
+// Pawn structure of the side to move and the pawn hash that caches it.
+#pragma once
+
+#include <cstdint>
+
+#include "board/position.h"
+
+namespace vendolino {
+
+// One cached pawn structure: key is the 32-bit pawn key sign-extended,
+// passed the own passed pawns (record coordinates), score the structure
+// score, count the pawns that are not both doubled and isolated.
+struct hashPawn {
+    std::int64_t key;
+    TBB passed;
+    std::int16_t score;
+    std::uint8_t count;
+};
+static_assert(sizeof(hashPawn) == 24);
+
+constexpr std::int16_t PAWN_MISS = 32002;
+
+// The table and its entry count as allocated; the count is kept here
+// because the settings may change before the table is allocated again.
+extern hashPawn* pawnHashTable;
+extern std::uint64_t pawnHashCount;
+
+// What one pass of the evaluation needs about the pawns.
+struct PawnInfo {
+    std::int32_t score;
+    TBB passed;
+    std::int32_t count;
+};
+
+// Free the old table, allocate pawnHashEntries zero-filled entries and say so.
+void pawnHashAlloc();
+
+// Pawn part of the Polyglot key of currentPosition, read in record
+// coordinates, with the side term added when black is to move (so that a
+// structure and its mirror with the other side to move differ).
+std::uint64_t pawnKey();
+
+// Copy the slot of the key into entry; PAWN_MISS unless the slot holds the
+// key, else its score. Key is pawnKey() cut to 32 bits, sign-extended.
+std::int16_t pawnHashProbe(std::int64_t key, hashPawn& entry);
+// Overwrite the slot of the key.
+void pawnHashStore(std::int64_t key, std::int32_t score, TBB passed, std::int32_t count);
+
+// Pawn structure of the side to move, from scratch.
+PawnInfo evalPawns();
+
+// Pawn structure of the side to move from the table, computed and stored on
+// a miss; computed on every call when there is no table.
+PawnInfo pawnStructure();
+
+}  // namespace vendolino

@@ -1,0 +1,155 @@
+// Quiescence search: stand pat, margins, exchange pruning, evasions and
+// near-horizon quiet checks.
+#include "search/quiesce.h"
+
+#include <bit>
+
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "config/params.h"
+#include "eval/eval.h"
+#include "search/ordering.h"
+#include "search/see.h"
+#include "search/think.h"
+#include "search/timectl.h"
+
+namespace vendolino {
+
+namespace {
+
+// Records the quiescence search leaves free at the top of the stack: a
+// chain of checks and evasions can outrun every depth limit, and the stack
+// must never overflow.
+constexpr int QUIESCE_STACK_MARGIN = 4;
+
+inline bool drawnByRule(const Scacchiera* p) {
+    if ((p->flags & REP_MASK) == 2) return true;
+    if (p->fifty > 100) return true;
+    return p->fifty == 100 && checkers() == 0;
+}
+
+// Value of the child just made, from the parent's view.
+inline std::int16_t childValue(std::int16_t qply, std::int16_t beta, std::int16_t best,
+                               std::int16_t mateBound, std::int16_t tbMen) {
+    if (drawnByRule(currentPosition)) return 0;
+    if (pollStop()) return -1;
+    return std::int16_t(-quiesce(std::int16_t(qply - 1), std::int16_t(-beta), std::int16_t(-best),
+                                 std::int16_t(mateBound - 1), tbMen));
+}
+
+}  // namespace
+
+bool pollStop() {
+    if (searchInfo.stop) return true;
+    if ((searchInfo.nodes & 1023u) == 0) {
+        const std::int32_t elapsed = elapsedCentis();
+        if (elapsed > timeControl.moveTimeLimit || elapsed > timeControl.allocatedTime) {
+            searchInfo.stop = 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::int16_t quiesceEntry(std::int16_t qply, std::int16_t alpha, std::int16_t beta,
+                          std::int16_t mateBound, std::int16_t tbMen) {
+    if (drawnByRule(currentPosition)) return 0;
+    if (pollStop()) return 1;
+    return quiesce(qply, alpha, beta, mateBound, tbMen);
+}
+
+std::int16_t quiesce(std::int16_t qply, std::int16_t alpha, std::int16_t beta,
+                     std::int16_t mateBound, std::int16_t tbMen) {
+    const Scacchiera* pos = currentPosition;
+    const TBB chk = checkers();
+    const bool inCheck = chk != 0;
+
+    // 1. Lazy exit on the incremental score far outside the window.
+    if (!inCheck) {
+        const int s = pos->score;
+        if (s > beta + 499 || s < alpha - 499) return pos->score;
+    }
+
+    // 2-5. Static evaluation, stand pat and the big margin.
+    const std::int16_t e = evaluate();
+    if (!inCheck && e >= beta) return beta;
+    if (!inCheck && e + 1000 < alpha) return alpha;
+    std::int16_t best = e > alpha ? e : alpha;
+
+    if (currentPosition - PositionStack >= STACK_SIZE - QUIESCE_STACK_MARGIN) return best;
+
+    // 6. Generation.
+    CaptureList captures;
+    MoveList quiets;
+    clearCaptureList(captures);
+    clearMoveList(quiets);
+    if (inCheck)
+        genEvasions(chk, captures, quiets);
+    else
+        genCaptures(captures);
+
+    // 7. Non-capturing evasions, last generated first.
+    while (quiets.count > 0) {
+        const Mossa m = quiets.moves[--quiets.count];
+        makeMove(m);
+        if (oppKingAttacked()) {
+            takeBack();
+            continue;
+        }
+        const std::int16_t v = childValue(qply, beta, best, mateBound, tbMen);
+        takeBack();
+        if (v > best) {
+            if (v >= beta) return beta;
+            best = v;
+        }
+    }
+
+    // 8. Captures and promotions by ordering score.
+    const bool manyPieces = std::popcount(pos->own) > 4;
+    while (captures.count > 0) {
+        const Mossa m = pickCapture(captures);
+        --captures.count;
+        const int type = moveType(m);
+        if (qply < 0 && manyPieces && type != MT_PROMOTION && type != MT_PROMOTION_CAPTURE &&
+            see(m) + e + 50 < best)
+            continue;
+        if (!inCheck && seeLosing(m)) continue;
+        makeMove(m);
+        if (oppKingAttacked()) {
+            takeBack();
+            continue;
+        }
+        const std::int16_t v = childValue(qply, beta, best, mateBound, tbMen);
+        takeBack();
+        if (v > best) {
+            if (v >= beta) return beta;
+            best = v;
+        }
+    }
+
+    // 9. Quiet checks on the first two plies.
+    if (qply >= -1) {
+        clearMoveList(quiets);
+        genQuietChecks(quiets);
+        while (quiets.count > 0) {
+            const Mossa m = quiets.moves[--quiets.count];
+            if (seeLosing(m)) continue;
+            makeMove(m);
+            if (oppKingAttacked()) {
+                takeBack();
+                continue;
+            }
+            const std::int16_t v = childValue(qply, beta, best, mateBound, tbMen);
+            takeBack();
+            if (v > best) {
+                if (v >= beta) return beta;
+                best = v;
+            }
+        }
+    }
+
+    // 12. A node in check whose evasions all failed keeps its stand pat.
+    return best;
+}
+
+}  // namespace vendolino

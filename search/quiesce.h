@@ -1,0 +1,23 @@
+// Quiescence search at the leaves of the alpha-beta search, and the stop
+// poll every search node runs.
+#pragma once
+
+#include <cstdint>
+
+namespace vendolino {
+
+// True when the search must unwind: the stop flag is set, or (looked at
+// once per 1024 nodes) a time limit has passed, which sets the flag.
+bool pollStop();
+
+// Horizon entry of the alpha-beta search: draws by repetition and the
+// fifty-move rule, the stop poll, then quiesce.
+std::int16_t quiesceEntry(std::int16_t qply, std::int16_t alpha, std::int16_t beta,
+                          std::int16_t mateBound, std::int16_t tbMen);
+
+// Fail-hard captures search with stand pat, evasions when in check and
+// quiet checks on its first two plies. qply counts down from 0.
+std::int16_t quiesce(std::int16_t qply, std::int16_t alpha, std::int16_t beta,
+                     std::int16_t mateBound, std::int16_t tbMen);
+
+}  // namespace vendolino

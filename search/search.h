@@ -1,0 +1,29 @@
+// The alpha-beta search of interior nodes.
+#pragma once
+
+#include <cstdint>
+
+#include "board/movegen.h"
+#include "search/think.h"
+
+namespace vendolino {
+
+// Fail-hard negamax to remaining depth d at distance ply from the root.
+// Writes the principal variation into line when a move raises alpha.
+// mateBound is the score of mating at this node; nullAllowed permits the
+// null move; noFutility switches futility pruning off in the subtree;
+// tbMen is the largest piece count probed in the tablebases.
+std::int16_t search(std::int16_t d, std::int16_t ply, std::int16_t alpha, std::int16_t beta,
+                    LineRecord& line, std::int16_t mateBound, bool nullAllowed, bool noFutility,
+                    std::int16_t tbMen);
+
+// 1 when m fits the current position well enough to be made: the right
+// own piece on its from-square and a destination its type allows.
+bool validHashMove(Mossa m);
+
+// Push the position with the other side to move and no move made (key,
+// en-passant file, fifty counter and repetition count adjusted); takeBack
+// removes it.
+void makeNullMove();
+
+}  // namespace vendolino

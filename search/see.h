@@ -1,0 +1,23 @@
+// Static exchange evaluation: the material outcome of the capture sequence
+// a move starts on its destination square.
+#pragma once
+
+#include <cstdint>
+
+#include "board/movegen.h"
+
+namespace vendolino {
+
+// Exchange value of move for the side to move, in centipawns. Both sides
+// recapture with their least valuable attacker and may stop at any point.
+// The position is unchanged on return.
+std::int32_t see(Mossa move);
+
+// -1 when move loses material by exchange, else 0. A move onto a piece
+// worth at least the mover is never losing.
+std::int32_t seeLosing(Mossa move);
+
+// Diagnostic: the exchange value of the best-ordered legal capture.
+void seeTest();
+
+}  // namespace vendolino

@@ -1,0 +1,132 @@
+// Transposition table: allocation, generation-tagged clearing, probe and
+// store with their replacement rules.
+#include "search/tt.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/position.h"
+
+namespace vendolino {
+
+namespace {
+
+ys_hash* table = nullptr;
+std::uint64_t tableEntries = 0;
+
+// Bits of a stored move that no move code uses; they hold the generation.
+constexpr std::uint32_t MOVE_BITS = 0x073F3F3Fu;
+constexpr std::uint32_t MAX_GENERATION = (1u << 11) - 1;
+
+// The eleven generation bits spread over the unused bits of a move code:
+// two above the type, two above each square, five above the promotion.
+constexpr std::uint32_t generationBits(std::uint32_t g) {
+    return (g & 0x3u) << 6 | (g & 0xCu) << 12 | (g & 0x30u) << 18 | (g & 0x7C0u) << 21;
+}
+static_assert((generationBits(MAX_GENERATION) & MOVE_BITS) == 0);
+static_assert((generationBits(MAX_GENERATION) | MOVE_BITS) == 0xFFFFFFFFu);
+
+// Entries stamped with another generation belong to an earlier search and
+// read as empty. A zero-filled table holds generation 0, which is never
+// current.
+std::uint32_t generation = 1;
+std::uint32_t generationStamp = generationBits(1);
+
+inline bool isCurrent(const ys_hash& e) { return (e.move & ~MOVE_BITS) == generationStamp; }
+
+// Zero the whole table for real. A fresh zero-filled block is as good as a
+// pass over the old one and costs no time on a large table.
+void wipeTable() {
+    if (!table) return;
+    void* fresh = std::calloc(tableEntries, sizeof(ys_hash));
+    if (fresh) {
+        std::free(table);
+        table = static_cast<ys_hash*>(fresh);
+    } else {
+        std::memset(table, 0, tableEntries * sizeof(ys_hash));
+    }
+}
+
+}  // namespace
+
+void hashAlloc(std::uint64_t entries, std::int32_t megabytes) {
+    std::free(table);
+    table = nullptr;
+    tableEntries = 0;
+    if (entries > 0) table = static_cast<ys_hash*>(std::calloc(entries, sizeof(ys_hash)));
+    if (!table) {
+        std::printf("Hash Table Memory Allocation Failed!\n");
+        std::fflush(stdout);
+        return;
+    }
+    tableEntries = entries;
+    generation = 1;
+    generationStamp = generationBits(generation);
+    std::printf("Allocated %i MB for the Hash Table\n", megabytes);
+    std::printf("Hash Record allocated: %lld\n", static_cast<long long>(entries));
+    std::fflush(stdout);
+}
+
+// The table is always cleared whole: a smaller count than the allocated
+// one (a changed HashSize not yet allocated) would leave stale slots.
+void hashClear(std::uint64_t) {
+    if (!table) return;
+    if (generation == MAX_GENERATION) {
+        wipeTable();
+        generation = 1;
+    } else {
+        ++generation;
+    }
+    generationStamp = generationBits(generation);
+}
+
+std::uint64_t hashTableEntries() { return tableEntries; }
+
+std::int16_t hashProbe(ys_hash& out, std::int16_t depth, std::int16_t alpha, std::int16_t beta) {
+    if (!table) {
+        out = ys_hash{};
+        return TT_MISS;
+    }
+    const std::uint64_t key = currentPosition->key;
+    out = table[key % tableEntries];
+    if (!isCurrent(out)) {
+        out = ys_hash{};
+    } else {
+        out.move &= MOVE_BITS;
+    }
+    if (out.key != key) return TT_MISS;
+    if (int(out.depth) < int(depth)) return TT_NOCUT;
+    switch (out.flag) {
+    case TT_EXACT:
+        return out.score;
+    case TT_UPPER:
+        return out.score <= alpha ? alpha : TT_NOCUT;
+    case TT_LOWER:
+        return out.score >= beta ? beta : TT_NOCUT;
+    default:
+        return TT_NOCUT;
+    }
+}
+
+void hashStore(std::int16_t depth, std::int16_t score, std::uint8_t flag, std::uint32_t move) {
+    if (!table) return;
+    const std::uint64_t key = currentPosition->key;
+    ys_hash& slot = table[key % tableEntries];
+    const bool live = isCurrent(slot);
+    const std::uint64_t slotKey = live ? slot.key : 0;
+    const int slotDepth = live ? slot.depth : 0;
+    const std::uint32_t slotMove = live ? slot.move & MOVE_BITS : 0;
+
+    // An exact score replaces only an entry of no greater depth, whatever
+    // position that entry belongs to; bounds replace anything.
+    if (flag == TT_EXACT && int(depth) < slotDepth) return;
+    if (move == 0 && slotKey == key) move = slotMove;
+    slot.key = key;
+    slot.depth = std::uint8_t(depth);
+    slot.flag = flag;
+    slot.score = score;
+    slot.move = (move & MOVE_BITS) | generationStamp;
+}
+
+}  // namespace vendolino

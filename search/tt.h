@@ -1,0 +1,52 @@
+// The transposition table: one flat array of 16-byte entries addressed by
+// the position key modulo the number of entries, one entry per slot.
+#pragma once
+
+#include <cstdint>
+
+namespace vendolino {
+
+// Bound types of an entry.
+enum : std::uint8_t { TT_EXACT = 0, TT_UPPER = 1, TT_LOWER = 2 };
+
+// Probe results that are not scores; both lie above every real score.
+constexpr std::int16_t TT_NOCUT = 32001;
+constexpr std::int16_t TT_MISS = 32002;
+
+// One entry. key: the full position key; depth: low byte of the remaining
+// depth; flag: bound type; score: as the search returned it, side to move's
+// view; move: best or refuting move code, 0 for none.
+//
+// A move code uses only bits 0-5 (type), 8-13 (from), 16-21 (to) and 24-26
+// (promotion). The table keeps a search generation in the other eleven bits
+// of the stored move, so that clearing the table is a counter step instead
+// of a pass over gigabytes. Probes hand out entries with those bits removed.
+struct ys_hash {
+    std::uint64_t key;
+    std::uint8_t depth;
+    std::uint8_t flag;
+    std::int16_t score;
+    std::uint32_t move;
+};
+static_assert(sizeof(ys_hash) == 16);
+
+// Free the previous table and allocate entries zero-filled entries. Prints
+// the size on success and "Hash Table Memory Allocation Failed!" on
+// failure, after which the search runs without a table.
+void hashAlloc(std::uint64_t entries, std::int32_t megabytes);
+
+// Make the table read as all zeros (every slot empty).
+void hashClear(std::uint64_t entries);
+
+// Copy the slot of the current position into out (an empty slot reads as
+// all zeros) and return a score to cut with, TT_MISS or TT_NOCUT.
+std::int16_t hashProbe(ys_hash& out, std::int16_t depth, std::int16_t alpha, std::int16_t beta);
+
+// Store a result for the current position under the replacement rules:
+// bounds always overwrite, exact scores only a slot of no greater depth.
+void hashStore(std::int16_t depth, std::int16_t score, std::uint8_t flag, std::uint32_t move);
+
+// Entries of the table now allocated (0 when there is none).
+std::uint64_t hashTableEntries();
+
+}  // namespace vendolino

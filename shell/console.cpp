@@ -1,0 +1,505 @@
+// The console: its command table, the test positions and the engine's turn.
+#include "shell/console.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/fen.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/position.h"
+#include "book/book.h"
+#include "config/params.h"
+#include "eval/eval.h"
+#include "eval/evaldisplay.h"
+#include "eval/pawns.h"
+#include "search/tt.h"
+#include "search/gameend.h"
+#include "shell/startup.h"
+#include "xboard/xboard.h"
+#include "search/think.h"
+#include "search/timectl.h"
+
+namespace vendolino {
+
+namespace {
+
+// At most 255 characters of a line are kept; the rest of a longer line is
+// read and dropped, so it never comes back as a command of its own.
+constexpr int CONSOLE_LINE = 256;
+
+// 1 and the line in buf without its line ending, or 0 at end of input.
+int readLine(char* buf) {
+    if (!std::fgets(buf, CONSOLE_LINE, stdin)) return 0;
+    std::size_t n = std::strlen(buf);
+    if (n > 0 && buf[n - 1] == '\n') {
+        buf[--n] = '\0';
+    } else {
+        int c;
+        do c = std::getchar();
+        while (c != '\n' && c != EOF);
+    }
+    if (n > 0 && buf[n - 1] == '\r') buf[--n] = '\0';
+    return 1;
+}
+
+// The number after the word, as the pattern "word %d" reads it: blanks,
+// an optional sign, digits. 1 and the value (clamped to int) when digits
+// follow, else 0.
+int readNumber(const char* line, const char* word, int& value) {
+    const std::size_t w = std::strlen(word);
+    if (std::strncmp(line, word, w) != 0) return 0;
+    const char* s = line + w;
+    while (*s == ' ' || *s == '\t') ++s;
+    const char* digits = s + (*s == '+' || *s == '-');
+    if (*digits < '0' || *digits > '9') return 0;
+    const long v = std::strtol(s, nullptr, 10);
+    value = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v);
+    return 1;
+}
+
+// The number in the text after the first five characters ("time 1234").
+int readNumberAfterFive(const char* line, int& value) {
+    if (std::strlen(line) < 5) return 0;
+    return readNumber(line + 5, "", value);
+}
+
+int sideToMove() { return blackToMove(currentPosition) ? 1 : 0; }
+
+void loadTestPosition(const char* fen) { loadFen(fen); }
+
+// help
+void cmdHelp(const char*) {
+    static const char* const Lines[] = {
+        "\nWindboard commands:",
+        "new       - new game",
+        "undo      - undo last move",
+        "quit      - exit from vendolino",
+        "go        - set the engine to play the color that is on move",
+        "force     - Set the engine to play neither color (force mode). Stop clocks.",
+        "sd [ply]  - set depht",
+        "st [sec]  - set time controls",
+        "memory [size]  - set the size in MB of the HashTable",
+        "setboard  - set position from FEN",
+        "",
+        "vendolino commands:",
+        "b         - show chessboard",
+        "perft     - start Perft performance test",
+        "param     - show current config params",
+        "book      - show moves from the opening book",
+        "ini       - reload ini config file",
+        "* insert moves with coordinate algebraic notation; e.g.: e2e4",
+    };
+    for (const char* l : Lines) std::printf("%s\n", l);
+}
+
+void cmdNew(const char*) {
+    engineParams.engineSide = 1;
+    engineParams.gameOver = 0;
+    searchInfo.stop = 0;
+    engineParams.ponderEnabled = 0;
+    setStartPosition();
+}
+
+void cmdTime(const char* line) {
+    int v;
+    if (readNumberAfterFive(line, v)) timeControl.ownTime = v;
+    std::printf("#DEBUG time:%d\n", timeControl.ownTime.load());
+}
+
+void cmdOtim(const char* line) {
+    int v;
+    if (readNumberAfterFive(line, v)) {
+        timeControl.oppTime = v;
+        if (v <= 1000) engineParams.ponderEnabled = 0;
+    }
+    std::printf("#DEBUG otim:%d\n", timeControl.oppTime.load());
+}
+
+void cmdPost(const char*) { engineParams.PostThinking = 1; }
+void cmdNoPost(const char*) { engineParams.PostThinking = 0; }
+
+// The screen is cleared by the terminal itself: home the cursor, erase.
+void cmdClear(const char*) { std::printf("\033[H\033[2J"); }
+
+void cmdUndo(const char*) {
+    takeBack();
+    showBoard();
+}
+
+void cmdGo(const char*) {
+    engineParams.engineSide = std::uint8_t(sideToMove());
+    engineTurn();
+}
+
+void cmdForce(const char*) { engineParams.engineSide = SIDE_NONE; }
+
+void cmdDepth(const char* line) {
+    int v = 0;
+    if (readNumber(line, "sd", v) && v >= 2 && v <= 64) {
+        engineParams.MaxDepth = v;
+        std::printf("Depth set with value %d PLY\n", v);
+    } else {
+        std::printf("Error: insert a number between 2 and %d \n", 64);
+    }
+}
+
+void cmdMoveTime(const char* line) {
+    int v = 0;
+    if (readNumber(line, "st", v) && v >= 1) {
+        // centiseconds, held below the 32-bit bound
+        timeControl.moveTimeLimit = v > INT_MAX / 100 ? INT_MAX : v * 100;
+        std::printf("Time control set with value %d sec\n", v);
+    } else {
+        std::printf("Error: insert a number > 0 \n");
+    }
+}
+
+void cmdSetBoard(const char* line) {
+    setStartPosition();
+    const char* fen = std::strlen(line) >= 9 ? line + 9 : "";
+    if (loadFen(fen)) showBoard();
+    else std::printf("FEN load Error\n");
+}
+
+void cmdMemory(const char* line) {
+    int v = 0;
+    if (readNumber(line, "memory", v) && v >= 4 && v <= 4096) {
+        engineParams.HashSize = v;
+        engineParams.hashEntries = std::uint64_t(v) * 65536u;
+        hashAlloc(engineParams.hashEntries, engineParams.HashSize);
+    } else {
+        std::printf("Error: insert a number between 4 and %d \n", 4096);
+    }
+}
+
+void cmdHard(const char*) {
+    std::printf("#DEBUG Pondering ON\n");
+    engineParams.ponderEnabled = 1;
+}
+
+void cmdEasy(const char*) {
+    std::printf("#DEBUG Pondering OFF\n");
+    engineParams.ponderEnabled = 0;
+}
+
+void cmdStat(const char*) { std::printf("#DEBUG stat\n"); }
+
+// Searches the position on this thread with thinking lines on; the move
+// found is not played.
+void cmdAnalyze(const char*) {
+    searchInfo.stop = 0;
+    engineParams.engineSide = SIDE_NONE;
+    engineParams.PostThinking = 1;
+    searchInfo.startTime = getTimeMs();
+    think(false);
+}
+
+void cmdInit(const char*) { hashClear(engineParams.hashEntries); }
+
+void cmdExit(const char*) {
+    engineParams.engineSide = SIDE_NONE;
+    searchInfo.stop = 1;
+}
+
+void cmdQuit(const char*) { engineParams.quitRequested = 1; }
+
+void cmdBoard(const char*) { showBoard(); }
+
+void cmdFlip(const char*) { flipPosition(currentPosition); }
+
+void cmdParam(const char*) { showParams(); }
+
+void cmdBook(const char*) { bookShow(engineParams.BookFile); }
+
+void cmdIni(const char*) { readParams("vendolino.ini"); }
+
+void cmdPostThinking(const char*) { engineParams.PostThinking = 1; }
+
+void cmdEngineTurn(const char*) { engineTurn(); }
+
+void cmdScore(const char*) { showScore(); }
+void cmdVal(const char*) { showEasyVal(); }
+void cmdDraw(const char*) { showDraw(); }
+
+// Only the record's size matters: a one-byte record of eight one-bit flags.
+struct bit_test {
+    std::uint8_t a : 1, b : 1, c : 1, d : 1, e : 1, f : 1, g : 1, h : 1;
+};
+
+void cmdSize(const char*) {
+    std::printf("Size of int:        %i byte\n", int(sizeof(int)));
+    std::printf("Size of ys_hash:    %i byte\n", int(sizeof(ys_hash)));
+    std::printf("Size of hashPawn:   %i byte\n", int(sizeof(hashPawn)));
+    std::printf("Size of Mossa:      %i byte\n", int(sizeof(Mossa)));
+    std::printf("Size of uint64_t:   %i byte\n", int(sizeof(std::uint64_t)));
+    std::printf("\n");
+    std::printf("Size of bit_test:   %i byte\n", int(sizeof(bit_test)));
+    std::printf("Size of Scacchiera: %i byte\n", int(sizeof(Scacchiera)));
+}
+
+void cmdValutazione(const char*) {
+    showBoard();
+    showValutazione();
+}
+
+// Quiet checking moves of the rip position, printed last generated first.
+void cmdRip(const char*) {
+    MoveList list;
+    clearMoveList(list);
+    loadTestPosition("rqb3k1/pp6/2n5/6B1/8/1R4R1/Q4P1P/7K w - - 0 1");
+    showBoard();
+    genQuietChecks(list);
+    char text[6];
+    for (int i = list.count - 1; i >= 0; --i) {
+        moveText(list.moves[i], text);
+        std::printf("Mossa: %s\n", text);
+    }
+}
+
+void printCaptures(const CaptureList& list) {
+    char text[6];
+    for (int i = 0; i < list.count; ++i) {
+        moveText(list.entries[i].move, text);
+        std::printf("Mossa: %s   Val: %i\n", text, list.entries[i].score);
+    }
+}
+
+// Highest score first. The pivot is the range's first entry; every later
+// entry scoring more is swapped into a left part growing from the second
+// place, then the pivot changes places with the last of that part. This
+// fixes where equal scores end up.
+void sortCaptures(CaptureEntry* e, int first, int last) {
+    if (first >= last) return;
+    const std::int32_t pivot = e[first].score;
+    int end = first;
+    for (int i = first + 1; i <= last; ++i) {
+        if (e[i].score > pivot) {
+            ++end;
+            const CaptureEntry t = e[end];
+            e[end] = e[i];
+            e[i] = t;
+        }
+    }
+    const CaptureEntry t = e[first];
+    e[first] = e[end];
+    e[end] = t;
+    sortCaptures(e, first, end - 1);
+    sortCaptures(e, end + 1, last);
+}
+
+// The captures of the catt position in generation order, then sorted.
+void cmdCatt(const char*) {
+    loadTestPosition("6k1/2q2ppp/8/Bn1p4/2P5/1P5r/P4PPP/6K1 b - - 1 1");
+    showBoard();
+    CaptureList list;
+    clearCaptureList(list);
+    genCaptures(list);
+    printCaptures(list);
+    std::printf("\n");
+    sortCaptures(list.entries, 0, list.count - 1);
+    printCaptures(list);
+}
+
+void cmdInt(const char*) {
+    std::printf("Dimensione di un int:       %d byte\n", int(sizeof(int)));
+    std::printf("Dimensione di un uint8_t:   %d byte\n", int(sizeof(std::uint8_t)));
+    std::printf("Dimensione di un short int: %d byte\n", int(sizeof(short)));
+    engineTurn();
+}
+
+void cmdPawnEnding(const char*) {
+    loadFen("8/k7/3p4/p2P1p2/P2P1P2/8/8/K7 w - -");
+    showBoard();
+}
+
+void cmdHash(const char*) {
+    std::printf("#DEBUG New method  Hash key:           %llx\n",
+                static_cast<unsigned long long>(computeKey()));
+    std::printf("#DEBUG Incremental Hash key:           %llx\n",
+                static_cast<unsigned long long>(currentPosition->key));
+    std::printf("#DEBUG Hash record size:               %ld byte\n", 16L);
+    std::printf("#DEBUG Hash records:                   %ld \n", long(engineParams.hashEntries));
+}
+
+enum Match : std::uint8_t { EXACT, PREFIX, FIRST_LETTER };
+
+// A row of the command table: the test position it loads (if any), then
+// its action (if any).
+struct Command {
+    const char* word;
+    Match match;
+    const char* fen;
+    void (*action)(const char* line);
+};
+
+// The rows are tried in this order; the first that matches runs. Prefix
+// words therefore catch longer words that reach them ("sdx" is sd).
+const Command Commands[] = {
+    {"help", EXACT, nullptr, cmdHelp},
+    {"new", EXACT, nullptr, cmdNew},
+    {"time", PREFIX, nullptr, cmdTime},
+    {"otim", PREFIX, nullptr, cmdOtim},
+    {"post", EXACT, nullptr, cmdPost},
+    {"mate", EXACT, "8/RP6/2k5/8/8/6P1/7P/7K w - - 1 62", cmdPostThinking},
+    {"mate8", EXACT, "8/7K/8/8/8/8/R7/7k w - - 0 1", cmdPostThinking},
+    {"killer", EXACT, "r3qrk1/pp2ppbp/6p1/1Np5/P7/2PP3P/1P2QPP1/R2R2K1 w - - 0 1", nullptr},
+    {"hang", EXACT, "rnb1kbnr/pppp1p1Q/6p1/4p1q1/3PP3/8/PPP2PPP/RNB1KBNR w - - 8 1 ", nullptr},
+    {"test", EXACT, "r3k2r/p1p3pp/2pq1p2/4pb2/1bQ2n2/2N2N1P/PPPP1PP1/R1B1K1R1 w Qkq - 8 12 ",
+     cmdPostThinking},
+    {"clear", EXACT, nullptr, cmdClear},
+    {"good", EXACT, "r1bqkb1r/ppp2ppp/2n1pn2/8/2pP4/3BPN2/PP3PPP/RNBQK2R w KQkq - 0 6 ", nullptr},
+    {"nopost", EXACT, nullptr, cmdNoPost},
+    {"undo", EXACT, nullptr, cmdUndo},
+    {"go", EXACT, nullptr, cmdGo},
+    {"force", EXACT, nullptr, cmdForce},
+    {"sd", PREFIX, nullptr, cmdDepth},
+    {"st", PREFIX, nullptr, cmdMoveTime},
+    {"setboard", PREFIX, nullptr, cmdSetBoard},
+    {"hard", PREFIX, nullptr, cmdHard},
+    {"easy", PREFIX, nullptr, cmdEasy},
+    {"memory", PREFIX, nullptr, cmdMemory},
+    {".", EXACT, nullptr, cmdStat},
+    {"analyze", EXACT, nullptr, cmdAnalyze},
+    {"init", EXACT, nullptr, cmdInit},
+    {"exit", EXACT, nullptr, cmdExit},
+    {"quit", EXACT, nullptr, cmdQuit},
+    {"q", EXACT, nullptr, cmdQuit},
+    {"b", EXACT, nullptr, cmdBoard},
+    {"c", EXACT, nullptr, cmdFlip},
+    {"param", EXACT, nullptr, cmdParam},
+    {"book", EXACT, nullptr, cmdBook},
+    {"ini", EXACT, nullptr, cmdIni},
+    {"bug", EXACT, "6k1/7p/3p3b/2pN4/4p3/8/1Pn2PPP/4K2R w K - 0 24 ", nullptr},
+    {"bug2", EXACT, "r3kb2/1pp5/p4qp1/7r/3pPnQ1/3P1P2/PPP2RPP/RN4K1 w q - 3 21", nullptr},
+    {"bug5", EXACT, "3r1rk1/pp1b1p1p/3b1qp1/3P4/2B5/2NQ4/PP3PPP/R4RK1 b - - 4 21 ", nullptr},
+    {"113", EXACT, "r1b2rk1/ppn1ppb1/2pq2p1/4N3/3P1PP1/2N4p/PP1QBP1P/R2R2K1 b - - 1 21 ",
+     cmdEngineTurn},
+    {"cazz", EXACT, "8/pr6/1p4R1/1Pkp1p2/8/P5P1/3n1PKP/1R6 w - - 0 43", cmdBoard},
+    {"score", EXACT, nullptr, cmdScore},
+    {"val", EXACT, nullptr, cmdVal},
+    {"draw", EXACT, nullptr, cmdDraw},
+    {"size", EXACT, nullptr, cmdSize},
+    {"k1", EXACT, "7k/8/8/4p3/3P4/8/8/6K1 w - - 6 1", nullptr},
+    {"k2", EXACT, "r3q1k1/n4pp1/8/6N1/b7/3Q3R/1B3PPP/6K1 b - - 0 1", nullptr},
+    {"t1", EXACT, "4r1k1/6p1/P7/1P6/2p5/3p4/R5P1/6K1 w - - 0 1 ", nullptr},
+    {"t2", EXACT, "4r1k1/6p1/P7/1P6/2p5/3p4/R5P1/6K1 b - - 0 1 ", nullptr},
+    {"w1", EXACT, "3r2k1/5ppp/6q1/8/6n1/R4NQP/5PP1/6K1 w - - 1 1 ", nullptr},
+    {"w2", EXACT, "3r2k1/5ppp/6q1/8/6n1/R4NQP/5PP1/6K1 b - - 1 1 ", nullptr},
+    {"p1", EXACT, "6k1/6p1/8/8/8/P7/5PPP/5K2 w - - 0 1 ", nullptr},
+    {"p2", EXACT, "6k1/6p1/8/8/P2P4/P2P4/5P2/5K2 w - - 0 1 ", nullptr},
+    {"p3", EXACT, "k7/8/p7/K7/8/8/7P/8 w - - 0 1 ", nullptr},
+    {"p4", EXACT, "8/7k/8/PK6/8/7p/8/8 w - - 0 1 ", nullptr},
+    {"err", EXACT, "r1bq1rk1/p1p3pp/2p5/3ppp2/7N/2PP4/PP1NQ1P1/R4R1K w - - 0 1 ", cmdBoard},
+    {"all", EXACT, "8/p1Pk4/7p/p1n5/4p1rP/2KBR3/2P5/8 w - - 1 47", cmdBoard},
+    {"wac2", EXACT, "8/7p/5k2/5p2/p1p2P2/Pr1pPK2/1P1R3P/8 b - -", cmdBoard},
+    {"tatt", EXACT, "r4k1r/1p3ppp/p4B2/q1bp4/3p2b1/1B1P1Q2/PPP2PPP/RN2R1K1 w - - 1 1", cmdBoard},
+    {"patta", EXACT, "8/1k6/r1p3R1/1p1p4/1P1N4/2PK4/8/8 w - - 5 1 ", cmdBoard},
+    {"tre", EXACT, "r1br2k1/ppp2ppp/2n2n2/3qp1N1/8/P1PB3P/1PP2PP1/R1BQ1RK1 w - - 2 11", cmdBoard},
+    {"ava", EXACT, "6k1/5ppp/5n2/2pNp3/2P1P3/5P2/6PP/6K1 w - - 1 1", cmdBoard},
+    {"icheck", EXACT, "2r5/1p1k1ppQ/p3p1n1/3pP1P1/3P4/1Pr1B3/4qP1P/R4RK1 w - - 0 28 ", cmdBoard},
+    {"wac002", EXACT, "8/7p/5k2/5p2/p1p2P2/Pr1pPK2/1P1R3P/8 b - - 0 1 ", cmdBoard},
+    {"wac141", EXACT, "4r1k1/p1qr1p2/2pb1Bp1/1p5p/3P1n1R/1B3P2/PP3PK1/2Q4R w - - 0 1", cmdBoard},
+    {"diag", EXACT, "6k1/pbp5/1p6/8/8/6P1/1B3P1P/6K1 w - - 3 1 ", cmdBoard},
+    {"ps", EXACT, "6k1/1b3npp/8/4N3/8/5N2/5PP1/6K1 w - - 0 1 ", cmdBoard},
+    {"cw", EXACT, "6k1/p1p2ppp/1p1b4/8/1P6/P1P3P1/5PBP/6K1 w - - 0 1 ", cmdBoard},
+    {"end", EXACT, "8/1k3ppp/8/5PPP/K7/8/8/8 w - - 0 1", cmdBoard},
+    {"bh7", EXACT, "3qrrk1/p1p2ppp/1p1pb3/8/3Q4/P2B4/1PP2PPP/R3R1K1 w - - 0 16 ", cmdBoard},
+    {"rip", EXACT, nullptr, cmdRip},
+    {"xray", EXACT, "r5k1/pp6/2n5/6N1/8/6R1/5P1P/7K w - - 0 1", cmdBoard},
+    {"trap", EXACT, "3k4/3pp3/8/8/4N3/1P6/b1P5/3K4 w - - 0 1 ", cmdValutazione},
+    {"b1", EXACT, "6k1/5ppp/8/8/p7/P7/1P4PP/6K1 w - - 0 1 ", cmdValutazione},
+    {"int", EXACT, nullptr, cmdInt},
+    {"p", FIRST_LETTER, nullptr, cmdPawnEnding},
+    {"catt", EXACT, nullptr, cmdCatt},
+    {"hash", EXACT, nullptr, cmdHash},
+};
+
+// File letter, rank digit, file letter, rank digit.
+int looksLikeMove(const char* s) {
+    return s[0] >= 'a' && s[0] <= 'h' && s[1] >= '1' && s[1] <= '8' && s[2] >= 'a' &&
+           s[2] <= 'h' && s[3] >= '1' && s[3] <= '8';
+}
+
+void playUserMove(const char* line) {
+    if (parseAndMakeMove(line)) engineParams.gameOver = gameEnd();
+    else std::printf("Illegal move: %s\n", line);
+    std::fflush(stdout);
+    showBoard();
+    engineTurn();
+}
+
+int matches(const Command& c, const char* line) {
+    switch (c.match) {
+    case EXACT: return std::strcmp(line, c.word) == 0;
+    case PREFIX: return std::strncmp(line, c.word, std::strlen(c.word)) == 0;
+    case FIRST_LETTER: return line[0] == c.word[0];
+    }
+    return 0;
+}
+
+void runLine(const char* line) {
+    for (const Command& c : Commands) {
+        if (!matches(c, line)) continue;
+        if (c.fen) loadTestPosition(c.fen);
+        if (c.action) c.action(line);
+        return;
+    }
+    if (looksLikeMove(line)) {
+        playUserMove(line);
+        return;
+    }
+    std::printf("Error (unknown command): %s\n", line);
+    engineTurn();
+}
+
+}  // namespace
+
+void engineTurn() {
+    EngineParams& e = engineParams;
+    if (e.gameOver || e.engineSide != sideToMove()) return;
+
+    char text[6];
+    if (e.Book == 1 && bookMove(e.BookFile, text) == 0 && parseAndMakeMove(text)) {
+        std::printf("move %s from book\n", text);
+        std::fflush(stdout);
+        e.gameOver = gameEnd();
+        showBoard();
+        return;
+    }
+
+    allocateTime();
+    const Mossa m = think(false);
+    // No legal move: the game is over and gameEnd has said so already.
+    if (m == 0) return;
+    moveText(m, text);
+    std::printf("move %s\n", text);
+    std::fflush(stdout);
+    makeMove(m);
+    e.gameOver = gameEnd();
+    showBoard();
+}
+
+void consoleLoop() {
+    engineParams.gameOver = 0;
+    engineParams.engineSide = SIDE_NONE;
+    std::printf("\nWelcome in vendolino\n");
+    std::printf("type \"help\" to show commands list\n");
+
+    char line[CONSOLE_LINE];
+    for (;;) {
+        std::fflush(stdout);
+        std::printf("\nvendolino> ");
+        if (!readLine(line)) {
+            engineParams.quitRequested = 1;
+            return;
+        }
+        runLine(line);
+        if (engineParams.quitRequested) return;
+    }
+}
+
+}  // namespace vendolino

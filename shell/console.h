@@ -1,0 +1,14 @@
+// The interactive console: a person at a terminal sets up positions, plays
+// moves against the engine and runs diagnostics.
+#pragma once
+
+namespace vendolino {
+
+// Runs until quit, q or end of input; returns with quitRequested set.
+void consoleLoop();
+
+// Plays the engine's move when it is the engine's turn (book, else search);
+// does nothing otherwise.
+void engineTurn();
+
+}  // namespace vendolino

@@ -1,0 +1,603 @@
+// Table files: the layout of WDL and DTZ files, the section decoders and
+// the decoding of one value. Every read is checked against the mapped
+// size, so a truncated or damaged file is rejected instead of read past.
+#include "tablebase/tbfile.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/position.h"
+#include "tablebase/probe.h"
+#include "tablebase/tbindex.h"
+
+namespace vendolino {
+
+namespace {
+
+inline std::uint32_t readLe32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
+}
+
+inline std::uint16_t readLe16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
+
+// Big-endian read of the bit stream at offset q of blocks; bytes past
+// avail read as 0.
+inline std::uint64_t readStream(const std::uint8_t* blocks, std::uint64_t q, int bytes, std::uint64_t avail) {
+    if (q + std::uint64_t(bytes) <= avail) {
+        std::uint64_t v = 0;
+        for (int i = 0; i < bytes; ++i) v = v << 8 | blocks[q + std::uint64_t(i)];
+        return v;
+    }
+    std::uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i) v = v << 8 | (q + std::uint64_t(i) < avail ? blocks[q + std::uint64_t(i)] : 0);
+    return v;
+}
+
+inline std::uint64_t align(std::uint64_t off, std::uint64_t to) { return (off + to - 1) & ~(to - 1); }
+
+void corrupted() {
+    std::printf("Corrupted table.\n");
+    std::fflush(stdout);
+}
+
+// Walk of one file's layout: an offset that never passes the size.
+struct Layout {
+    const std::uint8_t* base;
+    std::uint64_t size;
+    std::uint64_t off;
+    bool ok;
+
+    // Skip n bytes; false (and the layout marked bad) when they are not there.
+    bool skip(std::uint64_t n) {
+        if (!ok || n > size - off) return ok = false;
+        off += n;
+        return true;
+    }
+    bool toMultiple(std::uint64_t m) {
+        if (!ok) return false;
+        std::uint64_t a = align(off, m);
+        if (a > size) return ok = false;
+        off = a;
+        return true;
+    }
+    const std::uint8_t* here() const { return base + off; }
+};
+
+// Piece counts by kind (colour * 8 + code) of a table name, white side first.
+void kindCounts(const char* name, int counts[16]) {
+    for (int i = 0; i < 16; ++i) counts[i] = 0;
+    int colour = 0;
+    for (const char* c = name; *c; ++c) {
+        int t = 0;
+        switch (*c) {
+            case 'v': colour = 8; break;
+            case 'K': t = KING; break;
+            case 'Q': t = QUEEN; break;
+            case 'R': t = ROOK; break;
+            case 'B': t = BISHOP; break;
+            case 'N': t = KNIGHT; break;
+            case 'P': t = PAWN; break;
+            default: break;
+        }
+        if (t) ++counts[colour + t];
+    }
+}
+
+// The order of a section must list exactly the table's pieces, so that
+// the prober finds a square for every index position.
+bool orderMatches(const std::uint8_t* order, int n, const int counts[16]) {
+    int seen[16] = {};
+    for (int i = 0; i < n; ++i) ++seen[order[i] & 15];
+    for (int k = 0; k < 16; ++k)
+        if (seen[k] != counts[k]) return false;
+    return true;
+}
+
+// Pawn sections start with the leading pawns, then the other colour's.
+bool pawnOrderMatches(const std::uint8_t* order, int n, const int counts[16], int lead,
+                      const std::uint8_t pawnCount[2]) {
+    if (!orderMatches(order, n, counts)) return false;
+    int i = 0;
+    for (; i < pawnCount[0]; ++i)
+        if (order[i] != lead) return false;
+    for (; i < pawnCount[0] + pawnCount[1]; ++i)
+        if (order[i] != (lead ^ 8)) return false;
+    return true;
+}
+
+// Piece description of a pieces-only section: groups, factors and size.
+bool describePieces(int n, int encoding, const std::uint8_t* bytes, int nibble, const int counts[16],
+                    std::uint8_t* order, std::uint8_t* groups, std::int32_t* factor, std::uint64_t& S) {
+    if (n < 3 || n > 6) return false;
+    for (int i = 0; i < n; ++i) order[i] = std::uint8_t(bytes[1 + i] >> (4 * nibble) & 15);
+    if (!orderMatches(order, n, counts)) return false;
+    int o = bytes[0] >> (4 * nibble) & 15;
+    pieceGroups(n, encoding, order, groups);
+    for (int i = 0; i < 6; ++i) factor[i] = 0;
+    S = pieceFactors(groups, n, o, encoding, factor);
+    return factor[0] != 0;
+}
+
+bool describePawns(int n, const std::uint8_t pawnCount[2], const std::uint8_t* bytes, int j, int nibble,
+                   int file, const int counts[16], int& lead, std::uint8_t* order, std::uint8_t* groups,
+                   std::int32_t* factor, std::uint64_t& S) {
+    if (n < 3 || n > 6) return false;
+    int o = bytes[0] >> (4 * nibble) & 15;
+    int o2 = j == 2 ? bytes[1] >> (4 * nibble) & 15 : 15;
+    for (int i = 0; i < n; ++i) order[i] = std::uint8_t(bytes[j + i] >> (4 * nibble) & 15);
+    if (lead < 0) {
+        lead = order[0];
+        if ((lead & 7) != PAWN || counts[lead] != pawnCount[0] || counts[lead ^ 8] != pawnCount[1])
+            return false;
+    }
+    if (!pawnOrderMatches(order, n, counts, lead, pawnCount)) return false;
+    if (pawnCount[1] > 0 && o2 >= 15) return false;
+    pawnGroups(n, pawnCount, order, groups);
+    for (int i = 0; i < 6; ++i) factor[i] = 0;
+    S = pawnFactors(groups, n, o, o2, file, factor);
+    return factor[0] != 0 && (pawnCount[1] == 0 || factor[pawnCount[0]] != 0);
+}
+
+// Section header at the layout's offset; the areas of the section are
+// given back in sizes[] for the caller to place.
+SectionDecoder* nextSection(Layout& l, std::uint64_t S, std::uint64_t sizes[3], std::uint8_t& flags,
+                            int isWdl) {
+    if (!l.ok) return nullptr;
+    const std::uint8_t* next = nullptr;
+    SectionDecoder* d = setupSection(l.here(), l.base + l.size, S, sizes, next, flags, isWdl);
+    if (!d) {
+        l.ok = false;
+        return nullptr;
+    }
+    l.off = std::uint64_t(next - l.base);
+    d->mapEnd = l.base + l.size;
+    return d;
+}
+
+void placeIndex(Layout& l, SectionDecoder* d, const std::uint64_t sizes[3]) {
+    if (!d || !l.ok) return;
+    d->indexTable = l.here();
+    l.skip(sizes[0]);
+}
+
+void placeSizes(Layout& l, SectionDecoder* d, const std::uint64_t sizes[3]) {
+    if (!d || !l.ok) return;
+    d->sizeTable = reinterpret_cast<const std::uint16_t*>(l.here());
+    l.skip(sizes[1]);
+}
+
+void placeData(Layout& l, SectionDecoder* d, const std::uint64_t sizes[3]) {
+    if (!d || !l.ok) return;
+    l.toMultiple(64);
+    d->blocks = l.here();
+    l.skip(sizes[2]);
+}
+
+// Symbol lengths by depth-first walk; a symbol met again while its own
+// length is being computed means the pair table loops.
+bool symbolLength(SectionDecoder* d, int s, std::uint8_t* state) {
+    if (state[s] == 2) return true;
+    if (state[s] == 1) return false;
+    state[s] = 1;
+    const std::uint8_t* w = d->symPairs + 3 * s;
+    int left = w[0] | (w[1] & 15) << 8;
+    int right = w[1] >> 4 | w[2] << 4;
+    if (right == 0xFFF) {
+        d->symLen[s] = 0;
+    } else {
+        if (left >= d->numSyms || right >= d->numSyms) return false;
+        if (!symbolLength(d, left, state) || !symbolLength(d, right, state)) return false;
+        int len = d->symLen[left] + d->symLen[right] + 1;
+        if (len > 255) return false;
+        d->symLen[s] = std::uint8_t(len);
+    }
+    state[s] = 2;
+    return true;
+}
+
+void freeDecoder(SectionDecoder* d) { std::free(d); }
+
+}  // namespace
+
+SectionDecoder* setupSection(const std::uint8_t* p, const std::uint8_t* end, std::uint64_t S,
+                             std::uint64_t sizes[3], const std::uint8_t*& next, std::uint8_t& flags,
+                             int isWdl) {
+    const std::uint64_t avail = std::uint64_t(end - p);
+    sizes[0] = sizes[1] = sizes[2] = 0;
+    if (avail < 2) return nullptr;
+    flags = p[0];
+    if (flags & 0x80) {
+        SectionDecoder* d = static_cast<SectionDecoder*>(std::calloc(1, sizeof(SectionDecoder)));
+        if (!d) return nullptr;
+        d->indexBits = 0;
+        d->minLen = isWdl ? p[1] : 0;
+        next = p + 2;
+        return d;
+    }
+    if (avail < 12) return nullptr;
+    int blockSizeLog = p[1];
+    int indexBits = p[2];
+    int extra = p[3];
+    std::uint64_t realBlocks = readLe32(p + 4);
+    int maxLen = p[8];
+    int minLen = p[9];
+    if (indexBits < 1 || indexBits > 62 || blockSizeLog > 32 || minLen < 1 || maxLen < minLen ||
+        maxLen > 64)
+        return nullptr;
+    int h = maxLen - minLen + 1;
+    if (avail < std::uint64_t(12 + 2 * h)) return nullptr;
+    int numSyms = readLe16(p + 10 + 2 * h);
+    std::uint64_t headerLen = 12 + 2 * std::uint64_t(h) + 3 * std::uint64_t(numSyms) + (numSyms & 1);
+    if (numSyms == 0 || avail < headerLen) return nullptr;
+
+    SectionDecoder* d = static_cast<SectionDecoder*>(
+        std::calloc(1, sizeof(SectionDecoder) + 8 * std::size_t(h) + std::size_t(numSyms)));
+    if (!d) return nullptr;
+    d->base = reinterpret_cast<std::uint64_t*>(d + 1);
+    d->symLen = reinterpret_cast<std::uint8_t*>(d->base + h);
+    d->offsets = p + 10;
+    d->symPairs = p + 12 + 2 * h;
+    d->blockSizeLog = blockSizeLog;
+    d->indexBits = indexBits;
+    d->minLen = minLen;
+    d->maxLen = maxLen;
+    d->numSyms = numSyms;
+    d->realBlocks = realBlocks;
+    d->indexEntries = (S >> indexBits) + ((S & ((std::uint64_t(1) << indexBits) - 1)) != 0);
+    d->sizeEntries = realBlocks + std::uint64_t(extra);
+    next = p + headerLen;
+
+    sizes[0] = 6 * d->indexEntries;
+    sizes[1] = 2 * d->sizeEntries;
+    sizes[2] = realBlocks << blockSizeLog;
+
+    std::uint8_t state[4096] = {};
+    for (int s = 0; s < numSyms; ++s)
+        if (!symbolLength(d, s, state)) {
+            std::free(d);
+            return nullptr;
+        }
+
+    d->base[h - 1] = 0;
+    for (int i = h - 2; i >= 0; --i)
+        d->base[i] = (d->base[i + 1] + readLe16(d->offsets + 2 * i) - readLe16(d->offsets + 2 * (i + 1))) / 2;
+    for (int i = 0; i < h; ++i) d->base[i] <<= 64 - (minLen + i);
+    return d;
+}
+
+int decodeValueChecked(const SectionDecoder* d, std::uint64_t x, std::uint8_t& out) {
+    if (d->indexBits == 0) {
+        out = std::uint8_t(d->minLen);
+        return 1;
+    }
+    std::uint64_t mainIdx = x >> d->indexBits;
+    if (mainIdx >= d->indexEntries) return 0;
+    std::int64_t lit = std::int64_t(x & ((std::uint64_t(1) << d->indexBits) - 1)) -
+                       (std::int64_t(1) << (d->indexBits - 1));
+    const std::uint8_t* entry = d->indexTable + 6 * mainIdx;
+    std::uint64_t block = readLe32(entry);
+    lit += readLe16(entry + 4);
+    const std::uint8_t* sizes = reinterpret_cast<const std::uint8_t*>(d->sizeTable);
+    if (block >= d->sizeEntries) return 0;
+    if (lit < 0) {
+        do {
+            if (block == 0) return 0;
+            --block;
+            lit += std::int64_t(readLe16(sizes + 2 * block)) + 1;
+        } while (lit < 0);
+    } else {
+        while (lit > readLe16(sizes + 2 * block)) {
+            lit -= std::int64_t(readLe16(sizes + 2 * block)) + 1;
+            if (++block >= d->sizeEntries) return 0;
+        }
+    }
+
+    // The stream is read by offsets from the first block; bytes past the
+    // mapping read as 0.
+    if (block >= d->realBlocks) return 0;
+    const std::uint64_t avail = std::uint64_t(d->mapEnd - d->blocks);
+    std::uint64_t q = block << d->blockSizeLog;
+    if (q >= avail) return 0;
+    std::uint64_t code = readStream(d->blocks, q, 8, avail);
+    q += 8;
+    int used = 0;
+    int sym;
+    for (;;) {
+        int l = d->minLen;
+        while (code < d->base[l - d->minLen]) ++l;
+        std::uint64_t first = readLe16(d->offsets + 2 * (l - d->minLen));
+        std::uint64_t s = first + ((code - d->base[l - d->minLen]) >> (64 - l));
+        if (s >= std::uint64_t(d->numSyms)) return 0;
+        sym = int(s);
+        if (lit < d->symLen[sym] + 1) break;
+        lit -= d->symLen[sym] + 1;
+        code = l < 64 ? code << l : 0;
+        used += l;
+        if (used >= 32) {
+            used -= 32;
+            code |= readStream(d->blocks, q, 4, avail) << used;
+            q += 4;
+        }
+    }
+    while (d->symLen[sym] != 0) {
+        const std::uint8_t* w = d->symPairs + 3 * sym;
+        int left = w[0] | (w[1] & 15) << 8;
+        if (lit < d->symLen[left] + 1) {
+            sym = left;
+        } else {
+            lit -= d->symLen[left] + 1;
+            sym = w[1] >> 4 | w[2] << 4;
+        }
+    }
+    out = d->symPairs[3 * sym];
+    return 1;
+}
+
+std::uint8_t decodeValue(const SectionDecoder* d, std::uint64_t x) {
+    std::uint8_t v = 0;
+    decodeValueChecked(d, x, v);
+    return v;
+}
+
+int loadWdlTable(WdlTable* entry, const char* name) {
+    char path[TB_DIR_SIZE + 32];
+    std::snprintf(path, sizeof path, "%s/%s.rtbw", wdlDir, name);
+    std::uint64_t size = 0;
+    const std::uint8_t* data = mapTableFile(path, size);
+    if (!data) return 0;
+    entry->data = data;
+    entry->mappedSize = size;
+
+    const int n = entry->pieceCount;
+    int counts[16];
+    kindCounts(name, counts);
+    Layout l{data, size, 0, true};
+    if (size < 5 || readLe32(data) != WDL_MAGIC) {
+        corrupted();
+        return 0;
+    }
+    const int split = data[4] & 1;
+    const int files = data[4] & 2 ? 4 : 1;
+    l.off = 5;
+
+    if (!entry->hasPawns) {
+        WdlPieceTable* t = static_cast<WdlPieceTable*>(entry);
+        std::uint64_t S[2] = {};
+        if (!l.skip(std::uint64_t(n) + 1)) {
+            corrupted();
+            return 0;
+        }
+        const std::uint8_t* desc = data + 5;
+        for (int s = 0; s < 2; ++s)
+            if (!describePieces(n, t->encoding, desc, s, counts, t->order[s], t->groups[s], t->factor[s],
+                                S[s])) {
+                corrupted();
+                return 0;
+            }
+        l.toMultiple(2);
+        std::uint64_t sizes[2][3] = {};
+        std::uint8_t flags;
+        t->sections[0] = nextSection(l, S[0], sizes[0], flags, 1);
+        t->sections[1] = split ? nextSection(l, S[1], sizes[1], flags, 1) : nullptr;
+        for (int s = 0; s < 2; ++s) placeIndex(l, t->sections[s], sizes[s]);
+        for (int s = 0; s < 2; ++s) placeSizes(l, t->sections[s], sizes[s]);
+        for (int s = 0; s < 2; ++s) placeData(l, t->sections[s], sizes[s]);
+        if (!l.ok || !t->sections[0] || (split && !t->sections[1])) {
+            corrupted();
+            return 0;
+        }
+        return 1;
+    }
+
+    WdlPawnTable* t = static_cast<WdlPawnTable*>(entry);
+    const int j = t->pawnCount[1] == 0 ? 1 : 2;
+    int lead = -1;
+    std::uint64_t S[4][2] = {};
+    for (int f = 0; f < 4; ++f) {
+        const std::uint8_t* desc = l.here();
+        if (!l.skip(std::uint64_t(n + j))) {
+            corrupted();
+            return 0;
+        }
+        for (int s = 0; s < 2; ++s) {
+            WdlPawnFile& b = t->file[f];
+            if (!describePawns(n, t->pawnCount, desc, j, s, f, counts, lead, b.order[s], b.groups[s],
+                               b.factor[s], S[f][s])) {
+                corrupted();
+                return 0;
+            }
+        }
+    }
+    l.toMultiple(2);
+    std::uint64_t sizes[4][2][3] = {};
+    std::uint8_t flags;
+    for (int f = 0; f < files; ++f) {
+        t->file[f].sections[0] = nextSection(l, S[f][0], sizes[f][0], flags, 1);
+        t->file[f].sections[1] = split ? nextSection(l, S[f][1], sizes[f][1], flags, 1) : nullptr;
+    }
+    for (int f = 0; f < files; ++f)
+        for (int s = 0; s < 2; ++s) placeIndex(l, t->file[f].sections[s], sizes[f][s]);
+    for (int f = 0; f < files; ++f)
+        for (int s = 0; s < 2; ++s) placeSizes(l, t->file[f].sections[s], sizes[f][s]);
+    for (int f = 0; f < files; ++f)
+        for (int s = 0; s < 2; ++s) placeData(l, t->file[f].sections[s], sizes[f][s]);
+    bool ok = l.ok;
+    for (int f = 0; f < files; ++f)
+        if (!t->file[f].sections[0] || (split && !t->file[f].sections[1])) ok = false;
+    if (!ok) {
+        corrupted();
+        return 0;
+    }
+    return 1;
+}
+
+void releaseWdlTable(WdlTable* entry) {
+    if (entry->hasPawns) {
+        WdlPawnTable* t = static_cast<WdlPawnTable*>(entry);
+        for (auto& b : t->file)
+            for (auto& s : b.sections) {
+                freeDecoder(s);
+                s = nullptr;
+            }
+    } else {
+        WdlPieceTable* t = static_cast<WdlPieceTable*>(entry);
+        for (auto& s : t->sections) {
+            freeDecoder(s);
+            s = nullptr;
+        }
+    }
+    if (entry->data) unmapTableFile(entry->data, entry->mappedSize);
+    entry->data = nullptr;
+    entry->mappedSize = 0;
+    entry->ready.store(0, std::memory_order_relaxed);
+}
+
+namespace {
+
+// The four value maps of one DTZ section, after its header(s).
+bool readValueMaps(Layout& l, const std::uint8_t* valueMaps, std::uint16_t mapIndex[4]) {
+    for (int i = 0; i < 4; ++i) {
+        if (!l.ok || l.off >= l.size) return l.ok = false;
+        std::uint64_t at = std::uint64_t(l.here() + 1 - valueMaps);
+        if (at > 0xFFFF) return l.ok = false;
+        mapIndex[i] = std::uint16_t(at);
+        if (!l.skip(1 + std::uint64_t(*l.here()))) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+DtzTable* loadDtzTable(const char* name, WdlTable* entry) {
+    if (entry->dtzFailed) return nullptr;
+    char path[TB_DIR_SIZE + 32];
+    std::snprintf(path, sizeof path, "%s/%s.rtbz", dtzDir, name);
+    std::uint64_t size = 0;
+    const std::uint8_t* data = mapTableFile(path, size);
+    if (!data) {
+        entry->dtzFailed = 1;
+        return nullptr;
+    }
+
+    const int n = entry->pieceCount;
+    int counts[16];
+    kindCounts(name, counts);
+    Layout l{data, size, 5, true};
+    const bool magicOk = size >= 5 && readLe32(data) == DTZ_MAGIC;
+    const int files = magicOk && (data[4] & 2) ? 4 : 1;
+
+    if (!entry->hasPawns) {
+        DtzPieceTable* t = static_cast<DtzPieceTable*>(std::calloc(1, sizeof(DtzPieceTable)));
+        if (!t) {
+            unmapTableFile(data, size);
+            return nullptr;
+        }
+        t->data = data;
+        t->mappedSize = size;
+        t->key = entry->key;
+        t->pieceCount = entry->pieceCount;
+        t->symmetric = entry->symmetric;
+        t->hasPawns = 0;
+        t->encoding = static_cast<WdlPieceTable*>(entry)->encoding;
+        std::uint64_t S = 0;
+        bool ok = magicOk && l.skip(std::uint64_t(n) + 1) &&
+                  describePieces(n, t->encoding, data + 5, 0, counts, t->order, t->groups, t->factor, S);
+        if (ok) {
+            l.toMultiple(2);
+            std::uint64_t sizes[3] = {};
+            t->sections = nextSection(l, S, sizes, t->sectionFlags, 0);
+            t->valueMaps = l.here();
+            if (l.ok && (t->sectionFlags & DTZ_FLAG_MAPPED)) readValueMaps(l, t->valueMaps, t->mapIndex);
+            l.toMultiple(2);
+            placeIndex(l, t->sections, sizes);
+            placeSizes(l, t->sections, sizes);
+            placeData(l, t->sections, sizes);
+            ok = l.ok && t->sections;
+        }
+        if (!ok) {
+            corrupted();
+            freeDecoder(t->sections);
+            std::free(t);
+            unmapTableFile(data, size);
+            return nullptr;
+        }
+        return t;
+    }
+
+    DtzPawnTable* t = static_cast<DtzPawnTable*>(std::calloc(1, sizeof(DtzPawnTable)));
+    if (!t) {
+        unmapTableFile(data, size);
+        return nullptr;
+    }
+    t->data = data;
+    t->mappedSize = size;
+    t->key = entry->key;
+    t->pieceCount = entry->pieceCount;
+    t->symmetric = entry->symmetric;
+    t->hasPawns = 1;
+    const WdlPawnTable* w = static_cast<const WdlPawnTable*>(entry);
+    t->pawnCount[0] = w->pawnCount[0];
+    t->pawnCount[1] = w->pawnCount[1];
+    const int j = t->pawnCount[1] == 0 ? 1 : 2;
+    int lead = -1;
+    std::uint64_t S[4] = {};
+    bool ok = magicOk;
+    for (int f = 0; f < 4 && ok; ++f) {
+        const std::uint8_t* desc = l.here();
+        ok = l.skip(std::uint64_t(n + j)) &&
+             describePawns(n, t->pawnCount, desc, j, 0, f, counts, lead, t->file[f].order,
+                           t->file[f].groups, t->file[f].factor, S[f]);
+    }
+    if (ok) {
+        l.toMultiple(2);
+        std::uint64_t sizes[4][3] = {};
+        for (int f = 0; f < files; ++f)
+            t->file[f].sections = nextSection(l, S[f], sizes[f], t->sectionFlags[f], 0);
+        t->valueMaps = l.here();
+        for (int f = 0; f < files; ++f)
+            if (l.ok && (t->sectionFlags[f] & DTZ_FLAG_MAPPED)) readValueMaps(l, t->valueMaps, t->mapIndex[f]);
+        l.toMultiple(2);
+        for (int f = 0; f < files; ++f) placeIndex(l, t->file[f].sections, sizes[f]);
+        for (int f = 0; f < files; ++f) placeSizes(l, t->file[f].sections, sizes[f]);
+        for (int f = 0; f < files; ++f) placeData(l, t->file[f].sections, sizes[f]);
+        ok = l.ok;
+        for (int f = 0; f < files; ++f)
+            if (!t->file[f].sections) ok = false;
+    }
+    if (!ok) {
+        corrupted();
+        for (auto& b : t->file) freeDecoder(b.sections);
+        std::free(t);
+        unmapTableFile(data, size);
+        return nullptr;
+    }
+    return t;
+}
+
+void freeDtzTable(DtzTable* table) {
+    if (!table) return;
+    if (table->hasPawns) {
+        DtzPawnTable* t = static_cast<DtzPawnTable*>(table);
+        for (auto& b : t->file) freeDecoder(b.sections);
+        unmapTableFile(t->data, t->mappedSize);
+    } else {
+        DtzPieceTable* t = static_cast<DtzPieceTable*>(table);
+        freeDecoder(t->sections);
+        unmapTableFile(t->data, t->mappedSize);
+    }
+    std::free(table);
+}
+
+// The DTZ cache owns the DTZ records it holds.
+DtzCacheSlot DtzCache[DTZ_ENTRIES];
+
+void clearDtzCache() {
+    for (auto& slot : DtzCache) {
+        freeDtzTable(slot.table);
+        slot = DtzCacheSlot{0, 0, nullptr};
+    }
+}
+
+}  // namespace vendolino

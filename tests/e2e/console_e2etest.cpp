@@ -1,0 +1,124 @@
+// Console transcripts: scripted lines on standard input, the whole output
+// compared with a golden file per scenario (see golden.h to refresh them).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/golden.h"
+#include "support/engine_process.h"
+
+namespace vendolino {
+namespace {
+
+using vendolino::testing::expectGolden;
+using vendolino::testing::makeScratchDir;
+using vendolino::testing::maskTimings;
+using vendolino::testing::runEngine;
+using vendolino::testing::writeFile;
+
+// Small tables, no book and no tablebases: quick, and the same on every
+// machine.
+const char* const SmallIni =
+    "[ENGINE]\nHashSize=4\nPawnHashSize=1\n[TABLEBASE]\nSyzygy=0\n[BOOK]\nBook=0\n";
+
+struct Scenario {
+    const char* name;
+    const char* ini;  // settings file, or nullptr for none
+    std::string input;
+};
+
+std::string transcript(const Scenario& s, double timeout = 60) {
+    const std::string dir = makeScratchDir();
+    if (s.ini) writeFile(dir, "vendolino.ini", s.ini);
+    const auto run = runEngine(dir, s.input, timeout);
+    EXPECT_FALSE(run.timedOut) << s.name;
+    EXPECT_EQ(run.status, 0) << s.name;
+    return run.out;
+}
+
+const Scenario Scenarios[] = {
+    {"help", SmallIni, "console\nhelp\nhelp me\nquit\n"},
+    // the table's order: prefix words catch longer lines, exact words do not
+    {"ordering", SmallIni,
+     "console\nsdx\nsd 1\nsd 65\nsd\nsd 12\nst 0\nst\nst 5\nstop\nhardly\neasy going\n"
+     "time 500\ntime\notim 900\notim\ntimer 7\n.\nhello\nnew game\nhelpme\nnopost\nposted\n"
+     "param\nq\n"},
+    // undo at the root, moves, illegal moves, side flip
+    {"moves", SmallIni,
+     "console\nnew\nforce\nundo\ne2e4\ne2e5\ne7e5\ne1g1\ng1f3x\nundo\nc\nb\nundo\nundo\nb\nquit\n"},
+    {"setboard", SmallIni,
+     "console\nsetboard 8/8/8/3k4/8/8/8/K6R b - - 5 40\nc\nb\nsetboard 8/8/8/3k4/8/8/8/K6R x - -\n"
+     "b\nsetboard\nsetboard   \nquit\n"},
+    // test positions: loaded without a new game, shown or not as their row says
+    {"positions", SmallIni, "console\nk1\nb\ncazz\nxray\nbh7\nwac2\np\nppp\nquit\n"},
+    {"rip", SmallIni, "console\nrip\nquit\n"},
+    {"catt", SmallIni, "console\ncatt\nquit\n"},
+    {"param-with-file", "[ENGINE]\nMaxDepth=12\nMaxTime=30000\nHashSize=4\nPawnHashSize=1\n"
+                        "safePly=70\n[BOOK]\nBookFile=\"my#book.bin\"\nRandBook=no\n"
+                        "[TABLEBASE]\nSyzygy=0\nSyzygyPath=/tb ; comment\nSyzygyMen=8\n"
+                        "[TIME]\nSuddenDeath=40\nFastGame=16\n",
+     "console\nparam\nsd 20\nst 7\nini\nparam\nquit\n"},
+    {"hash-int", SmallIni, "console\nhash\ne2e4\nhash\nint\nquit\n"},
+    // a line past the buffer is cut, its tail never read as a command
+    {"long-line", SmallIni,
+     "console\n" + std::string(300, 'x') + "b\nb" + std::string(400, ' ') + "quit\nclear\nq\n"},
+    {"end-of-input", SmallIni, "console\ne2e4\nb"},
+    // the engine answers as black after new; exit and force stop it
+    {"engine-plays", SmallIni,
+     "console\nnew\nnopost\nsd 3\ne2e4\nexit\nd2d4\ngo\nforce\nb8c6\nquit\n"},
+    {"go-mates", SmallIni,
+     "console\nsetboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\nsd 3\nnopost\ngo\nb\nnew\nquit\n"},
+    {"113", SmallIni, "console\n113\nnew\nnopost\nsd 2\n113\nquit\n"},
+    {"memory", SmallIni,
+     "console\nmemory 3\nmemory 5000\nmemory\nmemoryx 8\nmemory 8\nhash\ninit\nquit\n"},
+    {"evaluation", SmallIni, "console\nk1\nscore\nval\ndraw\ntrap\nb1\nsize\nquit\n"},
+};
+
+TEST(Console, Transcripts) {
+    for (const auto& s : Scenarios) {
+        SCOPED_TRACE(s.name);
+        expectGolden(s.name, transcript(s));
+    }
+}
+
+// The book step of the engine's turn and the book listing, with the shared
+// book and the first entry always taken.
+TEST(Console, BookMoves) {
+    const std::string shared = vendolino::testing::sharedDir();
+    if (shared.empty()) GTEST_SKIP() << "no shared folder with books";
+    const std::string ini = std::string(SmallIni) + "Book=1\nRandBook=0\nBookFile=" + shared +
+                            "/books/book.bin\n";
+    expectGolden("book", transcript({"book", ini.c_str(),
+                                     "console\nbook\nnew\nnopost\ne2e4\nbook\nquit\n"}));
+}
+
+// analyze searches with thinking lines and plays nothing.
+TEST(Console, AnalyzeLeavesThePosition) {
+    const std::string out = transcript(
+        {"analyze", SmallIni, "console\nsetboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\nnopost\n"
+                              "sd 4\nanalyze\nhash\nquit\n"});
+    EXPECT_NE(out.find("a1a8"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\nmove "), std::string::npos) << out;
+    const auto at = out.rfind("Incremental Hash key:");
+    ASSERT_NE(at, std::string::npos);
+    // the position after analysis is still the one set up
+    const std::string again = transcript(
+        {"setup", SmallIni, "console\nsetboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\nhash\nquit\n"});
+    const auto at2 = again.rfind("Incremental Hash key:");
+    ASSERT_NE(at2, std::string::npos);
+    EXPECT_EQ(out.substr(at, 60), again.substr(at2, 60));
+}
+
+// quit and q end the program without reading further lines.
+TEST(Console, QuitAndQStopReading) {
+    for (const char* q : {"quit", "q"}) {
+        SCOPED_TRACE(q);
+        const std::string out =
+            transcript({"quit", SmallIni, std::string("console\n") + q + "\nb\n"});
+        EXPECT_EQ(out.find("  +---+"), std::string::npos) << out;
+        EXPECT_EQ(out.substr(out.size() - 12), "\nvendolino> ");
+    }
+}
+
+}  // namespace
+}  // namespace vendolino

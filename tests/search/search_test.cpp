@@ -1,0 +1,322 @@
+// The search as a whole: draws, mates, the null move, hash-move checks,
+// determinism and legality of what think returns.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/fen.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/position.h"
+#include "config/params.h"
+#include "search/quiesce.h"
+#include "search/search.h"
+#include "search/think.h"
+#include "search/timectl.h"
+#include "search/tt.h"
+#include "shell/startup.h"
+
+namespace vendolino {
+namespace {
+
+class Search : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::testing::internal::CaptureStdout();
+        hashAlloc(std::uint64_t(1) << 18, 4);
+        ::testing::internal::GetCapturedStdout();
+        engineParams.MinDepth = 1;
+        engineParams.MaxDepth = 4;
+        engineParams.PostThinking = 1;
+        engineParams.Syzygy = 0;
+        engineParams.SyzygyMen = 5;
+        engineParams.ponderEnabled = 0;
+        timeControl.moveTimeLimit = 720000;
+        timeControl.allocatedTime = 720000;
+        searchInfo.stop = 0;
+        searchInfo.startTime = getTimeMs();
+        setStartPosition();
+    }
+
+    static void load(const char* fen) {
+        setStartPosition();
+        ASSERT_EQ(loadFen(fen), 1) << fen;
+    }
+
+    // Output of think(false), and its move in text.
+    static std::string thinkOutput(Mossa& move) {
+        ::testing::internal::CaptureStdout();
+        move = think(false);
+        return ::testing::internal::GetCapturedStdout();
+    }
+
+    static std::string text(Mossa m) {
+        char t[6];
+        formatMove(m, blackToMove(currentPosition), t);
+        return t;
+    }
+
+    static std::vector<Mossa> legalMoves() {
+        Mossa moves[MAX_CAPTURES + MAX_QUIETS];
+        int n = 0;
+        genLegalMoves(moves, n);
+        return std::vector<Mossa>(moves, moves + n);
+    }
+};
+
+// Thinking lines with the time column blanked out.
+std::string withoutTimes(const std::string& out) {
+    std::istringstream in(out);
+    std::string line, result;
+    while (std::getline(in, line)) {
+        if (line.size() > 17 && line[2] == ' ' && line[9] == ' ') line.replace(10, 6, "TTTTTT");
+        result += line + "\n";
+    }
+    return result;
+}
+
+TEST_F(Search, FixedDepthSearchRepeatsExactly) {
+    const char* fens[] = {
+        "r3qrk1/pp2ppbp/6p1/1Np5/P7/2PP3P/1P2QPP1/R2R2K1 w - - 0 1",
+        "r1bqkb1r/ppp2ppp/2n1pn2/8/2pP4/3BPN2/PP3PPP/RNBQK2R w KQkq - 0 6",
+        "3r1rk1/pp1b1p1p/3b1qp1/3P4/2B5/2NQ4/PP3PPP/R4RK1 b - - 4 21",
+    };
+    engineParams.MaxDepth = 6;
+    for (const char* fen : fens) {
+        SCOPED_TRACE(fen);
+        load(fen);
+        Mossa first = 0, second = 0;
+        const std::string a = withoutTimes(thinkOutput(first));
+        const std::string b = withoutTimes(thinkOutput(second));
+        EXPECT_EQ(a, b);
+        EXPECT_EQ(first, second);
+        EXPECT_NE(a.find("\n 6 "), std::string::npos) << a;
+    }
+}
+
+TEST_F(Search, IterationsRunFromMinToMaxDepth) {
+    engineParams.MaxDepth = 3;
+    Mossa m = 0;
+    const std::string out = thinkOutput(m);
+    std::istringstream in(out);
+    std::string line;
+    std::vector<int> depths;
+    while (std::getline(in, line)) depths.push_back(std::stoi(line.substr(0, 2)));
+    ASSERT_FALSE(depths.empty());
+    EXPECT_EQ(depths.front(), 1);
+    EXPECT_EQ(depths.back(), 3);
+    for (std::size_t i = 1; i < depths.size(); ++i) {
+        EXPECT_GE(depths[i], depths[i - 1]);
+        EXPECT_LE(depths[i], depths[i - 1] + 1);
+    }
+}
+
+TEST_F(Search, MatesAreFoundAndReported) {
+    struct Case {
+        const char* fen;
+        int maxDepth;
+        const char* report;
+        const char* move;
+    };
+    const Case cases[] = {
+        {"k7/8/1K6/8/8/8/8/7R w - - 0 1", 3, "Mate in 1 \n", "h1h8 "},
+        {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 4, "Mate in 2 \n", ""},
+        {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", 3, "Mate in 1 \n",
+         "h5f7 "},
+        {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 3, "Mate in 1 \n", "d1d8 "},
+        // The console's mate and mate8 positions.
+        {"8/RP6/2k5/8/8/6P1/7P/7K w - - 1 62", 12, "Mate in 6 \n", "b7b8q"},
+        {"8/7K/8/8/8/8/R7/7k w - - 0 1", 26, "Mate in 8 \n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        load(c.fen);
+        engineParams.MaxDepth = c.maxDepth;
+        Mossa m = 0;
+        const std::string out = thinkOutput(m);
+        EXPECT_NE(out.find(c.report), std::string::npos) << out;
+        if (*c.move) {
+            EXPECT_EQ(text(m), c.move);
+        }
+    }
+}
+
+TEST_F(Search, MatedSideReportsTheDistance) {
+    // Whatever black plays, Rg8 mates.
+    load("k7/7p/1K6/8/8/8/8/6R1 b - - 1 1");
+    engineParams.MaxDepth = 4;
+    Mossa m = 0;
+    const std::string out = thinkOutput(m);
+    EXPECT_NE(out.find("Mated to 1 \n"), std::string::npos) << out;
+}
+
+TEST_F(Search, DrawRulesScoreZero) {
+    LineRecord line{};
+    // Third occurrence.
+    load("4k3/8/8/8/8/8/8/QQQ1K3 w - - 0 1");
+    currentPosition->flags |= 2;
+    EXPECT_EQ(search(3, 1, -100, 100, line, 19999, true, false, 5), 0);
+    EXPECT_EQ(quiesceEntry(0, -100, 100, 19999, 5), 0);
+    // Fifty-move rule, not in check.
+    load("4k3/8/8/8/8/8/8/QQQ1K3 w - - 100 80");
+    EXPECT_EQ(search(3, 1, -100, 100, line, 19999, true, false, 5), 0);
+    load("4k3/8/8/8/8/8/8/QQQ1K3 w - - 101 80");
+    EXPECT_EQ(search(3, 1, -100, 100, line, 19999, true, false, 5), 0);
+    // In check on the hundredth ply the node is searched: mated scores -M.
+    load("7k/6Q1/6K1/8/8/8/8/8 b - - 100 1");
+    EXPECT_EQ(search(2, 1, -20000, 20000, line, 19999, true, false, 5), -19999);
+}
+
+TEST_F(Search, RepeatingMoveAtTheRootScoresZero) {
+    const char* moves[] = {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1"};
+    for (const char* m : moves) ASSERT_EQ(parseAndMakeMove(m), 1);
+    RootMove list[MAX_ROOT_MOVES] = {};
+    int count = 0;
+    genLegalRootMoves(list, count);
+    LineRecord line{};
+    rootSearch(list, count, 3, -32000, 32000, line, 20000, 5);
+    bool seen = false;
+    for (int i = 0; i < count; ++i) {
+        if (text(list[i].move) == "f6g8 ") {
+            seen = true;
+            EXPECT_EQ(list[i].score, 0);
+        }
+    }
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(Search, NullMovePosition) {
+    const char* fens[] = {
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3",
+        "r3k2r/8/8/8/4p3/8/8/R3K2R b Kq - 7 30",
+    };
+    for (const char* fen : fens) {
+        SCOPED_TRACE(fen);
+        load(fen);
+        const Scacchiera parent = *currentPosition;
+        const std::uint32_t nodes = searchInfo.nodes;
+        makeNullMove();
+        EXPECT_EQ(currentPosition, PositionStack + 1);
+        EXPECT_EQ(searchInfo.nodes, nodes + 1);
+        EXPECT_EQ(currentPosition->epFile, EP_NONE);
+        EXPECT_EQ(currentPosition->fifty, 0);
+        EXPECT_EQ(currentPosition->flags, parent.flags ^ FLAG_BLACK);
+        EXPECT_EQ(currentPosition->key, computeKey());
+        takeBack();
+        EXPECT_EQ(std::memcmp(currentPosition, &parent, sizeof parent), 0);
+    }
+}
+
+TEST_F(Search, HashMoveValidity) {
+    struct Case {
+        const char* fen;
+        int type;
+        int from, to;
+        bool valid;
+        bool flip = false;  // set up with the other side to move, then flipped
+    };
+    const Case cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", MT_PAWN, 12, 28, true},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", MT_PAWN, 20, 28, false},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", MT_KNIGHT, 6, 21, true},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", MT_BISHOP, 6, 21, false},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", MT_KNIGHT, 6, 12, false},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", MT_CASTLE_SHORT, 4, 6, false},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", MT_CASTLE_SHORT, 4, 6, true},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", MT_CASTLE_LONG, 4, 2, true},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w Qkq - 0 1", MT_CASTLE_SHORT, 4, 6, false},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w Kkq - 0 1", MT_CASTLE_LONG, 4, 2, false},
+        {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", MT_PAWN_CAPTURE, 28, 35, true},
+        {"4k3/8/8/3P4/4P3/8/8/4K3 w - - 0 1", MT_PAWN_CAPTURE, 28, 35, false},
+        {"4k3/8/8/8/4P3/8/8/4K3 w - - 0 1", MT_PAWN_CAPTURE, 28, 35, false},
+        {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", MT_KNIGHT_CAPTURE, 28, 35, false},
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", MT_EN_PASSANT, 36, 43, true},
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - - 0 1", MT_EN_PASSANT, 36, 43, false},
+        {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", MT_PROMOTION, 48, 56, true},
+        {"n3k3/P7/8/8/8/8/8/4K3 w - - 0 1", MT_PROMOTION, 48, 56, false},
+        {"1n2k3/P7/8/8/8/8/8/4K3 w - - 0 1", MT_PROMOTION_CAPTURE, 48, 57, true},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", 7, 4, 12, false},
+        // A capture of the king is never a hash move.
+        {"8/8/8/3k4/4P3/8/8/4K3 b - - 0 1", MT_PAWN_CAPTURE, 28, 35, false, true},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", MT_KING, 4, 12, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " type " + std::to_string(c.type));
+        load(c.fen);
+        if (c.flip) flipPosition(currentPosition);
+        EXPECT_EQ(validHashMove(makeMossa(c.type, c.from, c.to, c.type == MT_PROMOTION ||
+                                                                        c.type == MT_PROMOTION_CAPTURE
+                                                                    ? QUEEN
+                                                                    : 0)),
+                  c.valid);
+    }
+}
+
+TEST_F(Search, SingleMoveIsPlayedWithoutSearching) {
+    engineParams.PostThinking = 0;
+    load("k7/8/1K6/8/8/8/8/7R b - - 1 1");
+    Mossa m = 0;
+    const std::string out = thinkOutput(m);
+    EXPECT_EQ(text(m), "a8b8 ");
+    EXPECT_EQ(out.substr(0, 10), " 0      0 ");
+    EXPECT_EQ(out.substr(out.size() - 8), " a8b8  \n");
+    EXPECT_EQ(out.find('\n'), out.size() - 1);
+}
+
+TEST_F(Search, NoLegalMoveGivesNoMove) {
+    load("7k/6Q1/6K1/8/8/8/8/8 b - - 0 1");
+    const Scacchiera* where = currentPosition;
+    Mossa m = 1;
+    thinkOutput(m);
+    EXPECT_EQ(m, 0u);
+    EXPECT_EQ(currentPosition, where);
+}
+
+TEST_F(Search, InterruptedFirstIterationPlaysTheFirstLegalMove) {
+    load("r1bqkb1r/ppp2ppp/2n1pn2/8/2pP4/3BPN2/PP3PPP/RNBQK2R w KQkq - 0 6");
+    searchInfo.stop = 1;
+    Mossa m = 0;
+    const std::string out = thinkOutput(m);
+    EXPECT_EQ(out, "");
+    RootMove list[MAX_ROOT_MOVES] = {};
+    int count = 0;
+    genLegalRootMoves(list, count);
+    ASSERT_GT(count, 0);
+    EXPECT_EQ(m, list[0].move);
+}
+
+TEST_F(Search, ThinkReturnsLegalMovesInRandomPositions) {
+    std::mt19937 rng(20261218);
+    engineParams.MaxDepth = 3;
+    engineParams.PostThinking = 0;
+    int searched = 0;
+    for (int game = 0; game < 40; ++game) {
+        setStartPosition();
+        for (int ply = 0; ply < 80; ++ply) {
+            const std::vector<Mossa> legal = legalMoves();
+            if (legal.empty() || currentPosition->fifty >= 100) break;
+            if (ply % 5 == 4) {
+                const Scacchiera before = *currentPosition;
+                const Scacchiera* where = currentPosition;
+                searchInfo.stop = 0;
+                Mossa m = 0;
+                thinkOutput(m);
+                ++searched;
+                ASSERT_NE(std::find(legal.begin(), legal.end(), m), legal.end())
+                    << "game " << game << " ply " << ply;
+                ASSERT_EQ(currentPosition, where);
+                ASSERT_EQ(std::memcmp(&before, currentPosition, sizeof before), 0);
+            }
+            makeMove(legal[rng() % legal.size()]);
+        }
+    }
+    EXPECT_GT(searched, 300);
+}
+
+}  // namespace
+}  // namespace vendolino

@@ -1,0 +1,105 @@
+// Time allocation and the stop poll.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "config/params.h"
+#include "search/quiesce.h"
+#include "search/think.h"
+#include "search/timectl.h"
+#include "shell/startup.h"
+
+namespace vendolino {
+namespace {
+
+class TimeAllocation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        timeControl.suddenDeath = 20;
+        timeControl.moreTime = 5;
+        timeControl.lessTime = 5;
+        timeControl.fastGame = 5;
+        timeControl.fastOpening = 105;
+        timeControl.moveTimeLimit = 720000;
+        timeControl.allocatedTime = 720000;
+        engineParams.MinDepth = 4;
+        engineParams.ponderEnabled = 1;
+        searchInfo.stop = 1;
+        searchInfo.nodes = 0;
+    }
+};
+
+TEST_F(TimeAllocation, DivisorRule) {
+    struct Case {
+        std::int32_t own, opp, increment, movesPlayed;
+        std::int32_t divisor, allocated;
+        bool fast, ponderOff;
+    };
+    const Case cases[] = {
+        {30000, 30000, 0, 0, 125, 240, false, false},    // first engine move: opening divisor
+        {30000, 30000, 0, 13, 20, 1500, false, false},   // move 14
+        {30000, 20000, 0, 19, 15, 2000, false, false},   // ahead on the clock
+        {20000, 30000, 0, 19, 25, 800, false, false},    // behind on the clock
+        {5000, 5000, 0, 19, 25, 200, true, true},        // fast game
+        {5000, 5000, 300, 19, 20, 550, false, false},    // increment 300: not fast
+        {10000, 10000, 200, 13, 20, 700, false, false},  // increment added
+        {600, 600, 200, 13, 25, 24, true, true},         // increment kept back: too little left
+        {30000, 5000, 0, 19, 15, 2000, false, true},     // opponent short of time
+        {30000, 5000, 300, 19, 15, 2300, false, false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        SCOPED_TRACE(std::to_string(c.own) + "/" + std::to_string(c.opp) + " inc " +
+                     std::to_string(c.increment) + " moves " + std::to_string(c.movesPlayed));
+        timeControl.ownTime = c.own;
+        timeControl.oppTime = c.opp;
+        timeControl.increment = c.increment;
+        timeControl.movesPlayed = c.movesPlayed;
+        const std::int32_t before = getTimeMs();
+        ::testing::internal::CaptureStdout();
+        allocateTime();
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out, "#DEBUG moves: " + std::to_string(c.movesPlayed) +
+                           " move speed: " + std::to_string(c.divisor) +
+                           "  allocated time: " + std::to_string(c.allocated) + "\n");
+        EXPECT_EQ(timeControl.allocatedTime, c.allocated);
+        EXPECT_EQ(engineParams.MinDepth, c.fast ? 1 : 4);
+        EXPECT_EQ(engineParams.ponderEnabled, c.ponderOff ? 0 : 1);
+        EXPECT_EQ(searchInfo.stop, 0);
+        EXPECT_LE(std::uint32_t(searchInfo.startTime - before), 1000u);
+    }
+}
+
+TEST_F(TimeAllocation, StopPoll) {
+    const std::int32_t now = getTimeMs();
+    struct Case {
+        std::int32_t sinceStartMs;
+        std::uint32_t nodes;
+        std::int32_t moveTimeLimit, allocated;
+        bool stops;
+    };
+    const Case cases[] = {
+        {3000, 1024, 720000, 720000, false},
+        {3000, 1024, 720000, 200, true},   // allocated time passed
+        {6000, 2048, 500, 720000, true},   // st 5: the hard limit wins
+        {3000, 1025, 720000, 200, false},  // the clock is read once per 1024 nodes
+        {3000, 0, 720000, 200, true},
+        {-5000, 1024, 0, 0, false},        // start time set just after the clock was read
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sinceStartMs) + " ms, " + std::to_string(c.nodes) + " nodes");
+        searchInfo.stop = 0;
+        searchInfo.startTime = std::int32_t(std::uint32_t(now) - std::uint32_t(c.sinceStartMs));
+        searchInfo.nodes = c.nodes;
+        timeControl.moveTimeLimit = c.moveTimeLimit;
+        timeControl.allocatedTime = c.allocated;
+        EXPECT_EQ(pollStop(), c.stops);
+        EXPECT_EQ(searchInfo.stop, c.stops ? 1 : 0);
+    }
+    searchInfo.stop = 1;
+    searchInfo.nodes = 1;
+    EXPECT_TRUE(pollStop());
+}
+
+}  // namespace
+}  // namespace vendolino

@@ -1,0 +1,253 @@
+// Pondering and analysis transcripts: the opponent's replies are sent while
+// the engine thinks on its time, as a GUI does. Under a ThreadSanitizer
+// build the same transcripts also check that no race report appears.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "board/fen.h"
+#include "board/position.h"
+#include "support/engine_process.h"
+#include "xboard/xb_session.h"
+
+using vendolino::testing::XbSession;
+
+namespace {
+
+const char* const MoveRe = "^move [a-h][1-8][a-h][1-8]";
+const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+std::string scratch(int safePly, int maxDepth = 64) {
+    const std::string dir = vendolino::testing::makeScratchDir();
+    vendolino::testing::writeFile(
+        dir, "vendolino.ini",
+        "[ENGINE]\nHashSize=16\nPawnHashSize=4\nsafePly=" + std::to_string(safePly) +
+            "\nMaxDepth=" + std::to_string(maxDepth) +
+            "\n[BOOK]\nBook=0\n[TABLEBASE]\nSyzygy=0\n");
+    return dir;
+}
+
+std::string moveOf(const std::string& line) {
+    std::string m = line.substr(line.find(' ') + 1);
+    while (!m.empty() && m.back() == ' ') m.pop_back();
+    return m;
+}
+
+// 1 when every move of the list is legal in turn from fen.
+int legalLine(const char* fen, const std::vector<std::string>& moves) {
+    using namespace vendolino;
+    setStartPosition();
+    int ok = loadFen(fen);
+    for (const auto& m : moves)
+        if (ok && !parseAndMakeMove(m.c_str())) ok = 0;
+    setStartPosition();
+    return ok;
+}
+
+// A legal move after the line, other than avoid.
+std::string someMove(const char* fen, std::vector<std::string> line, const std::string& avoid) {
+    for (const char* m : {"a2a3", "h2h3", "a7a6", "h7h6", "b2b3", "g7g6", "g2g3", "b7b6", "a3a4",
+                          "h3h4", "a6a5", "h6h5", "c2c3", "f7f6", "f2f3", "c7c6"}) {
+        if (m == avoid) continue;
+        line.push_back(m);
+        if (legalLine(fen, line)) return m;
+        line.pop_back();
+    }
+    return "";
+}
+
+// Drives a game in which the engine plays black until it ponders.
+struct PonderGame {
+    explicit PonderGame(const std::string& dir) : s(dir) {}
+
+    // Returns the ponder move of the Hint line ("" when none came).
+    std::string startPondering() {
+        s.send("xboard");
+        s.send("protover 2");
+        s.expect("^feature ", 10);
+        for (const char* l : {"new", "hard", "post", "time 30000", "otim 30000"}) s.send(l);
+        line = {"e2e4"};
+        s.send("usermove e2e4");
+        const std::string first = s.expect(MoveRe, 30);
+        if (first.empty()) return "";
+        line.push_back(moveOf(first));
+        const std::string second = someMove(StartFen, line, "");
+        line.push_back(second);
+        s.send("time 29000");
+        s.send("otim 29000");
+        s.send("usermove " + second);
+        const std::string reply = s.expect(MoveRe, 30);
+        if (reply.empty()) return "";
+        line.push_back(moveOf(reply));
+        const std::string hint = s.expect("^Hint: ", 10);
+        return hint.empty() ? "" : moveOf(hint);
+    }
+
+    void checkClean() {
+        EXPECT_EQ(s.transcript().find("ThreadSanitizer"), std::string::npos) << s.transcript();
+        s.send("quit");
+        EXPECT_EQ(s.waitExit(20), 0) << s.transcript();
+    }
+
+    XbSession s;
+    std::vector<std::string> line;
+};
+
+}  // namespace
+
+// The opponent plays the expected move while the ponder search is below
+// safePly: the search goes on with freshly allocated time and its move is
+// played. Clock lines during pondering are applied without ending it.
+TEST(XboardPonder, HitBelowSafePly) {
+    PonderGame g(scratch(64));
+    const std::string hint = g.startPondering();
+    ASSERT_FALSE(hint.empty()) << g.s.transcript();
+    EXPECT_TRUE(legalLine(StartFen, g.line)) << g.s.transcript();
+    g.s.send("time 28000");
+    g.s.send("otim 28000");
+    EXPECT_EQ(g.s.expect("^#DEBUG time:", 5), "#DEBUG time:28000");
+    EXPECT_EQ(g.s.expect("^#DEBUG otim:", 5), "#DEBUG otim:28000");
+    EXPECT_TRUE(g.s.absent(MoveRe, 1.0)) << g.s.transcript();
+    g.s.send("usermove " + hint);
+    EXPECT_FALSE(g.s.expect("^#DEBUG moves: ", 10).empty()) << g.s.transcript();
+    const std::string reply = g.s.expect(MoveRe, 30);
+    ASSERT_FALSE(reply.empty()) << g.s.transcript();
+    g.line.push_back(hint);
+    g.line.push_back(moveOf(reply));
+    EXPECT_TRUE(legalLine(StartFen, g.line)) << g.s.transcript();
+    g.checkClean();
+}
+
+// With the ponder search at safePly or deeper the engine answers the
+// expected move at once with the ponder search's move, without a new
+// allocation of time.
+TEST(XboardPonder, HitAtSafePly) {
+    PonderGame g(scratch(2));
+    const std::string hint = g.startPondering();
+    ASSERT_FALSE(hint.empty()) << g.s.transcript();
+    ASSERT_FALSE(g.s.expect("^ *[3-9] ", 20).empty()) << g.s.transcript();
+    g.s.send("usermove " + hint);
+    std::string reply;
+    for (;;) {
+        const std::string l = g.s.expect(".", 20);
+        ASSERT_FALSE(l.empty()) << g.s.transcript();
+        EXPECT_NE(l.substr(0, 13), "#DEBUG moves:") << g.s.transcript();
+        if (l.rfind("move ", 0) == 0) {
+            reply = l;
+            break;
+        }
+    }
+    g.line.push_back(hint);
+    g.line.push_back(moveOf(reply));
+    EXPECT_TRUE(legalLine(StartFen, g.line)) << g.s.transcript();
+    g.checkClean();
+}
+
+// Another move than the expected one: the pondered move is taken back and
+// the engine searches the real position.
+TEST(XboardPonder, Miss) {
+    PonderGame g(scratch(64));
+    const std::string hint = g.startPondering();
+    ASSERT_FALSE(hint.empty()) << g.s.transcript();
+    const std::string other = someMove(StartFen, g.line, hint);
+    ASSERT_FALSE(other.empty());
+    g.s.send("usermove " + other);
+    const std::string reply = g.s.expect(MoveRe, 30);
+    ASSERT_FALSE(reply.empty()) << g.s.transcript();
+    g.line.push_back(other);
+    g.line.push_back(moveOf(reply));
+    EXPECT_TRUE(legalLine(StartFen, g.line)) << g.s.transcript();
+    g.checkClean();
+}
+
+// easy ends pondering without a move; the next opponent move is searched
+// and no further pondering follows.
+TEST(XboardPonder, EasyDuringPondering) {
+    PonderGame g(scratch(64));
+    const std::string hint = g.startPondering();
+    ASSERT_FALSE(hint.empty()) << g.s.transcript();
+    g.s.send("easy");
+    g.s.send("ping 9");
+    EXPECT_EQ(g.s.expect("^pong", 10), "pong 9");
+    EXPECT_TRUE(g.s.absent(MoveRe, 0.5)) << g.s.transcript();
+    g.s.send("usermove " + hint);
+    const std::string reply = g.s.expect(MoveRe, 30);
+    ASSERT_FALSE(reply.empty()) << g.s.transcript();
+    g.line.push_back(hint);
+    g.line.push_back(moveOf(reply));
+    EXPECT_TRUE(legalLine(StartFen, g.line)) << g.s.transcript();
+    EXPECT_TRUE(g.s.absent("^Hint:", 1.0)) << g.s.transcript();
+    g.checkClean();
+}
+
+// new during pondering starts a new game at once.
+TEST(XboardPonder, NewDuringPondering) {
+    PonderGame g(scratch(64));
+    ASSERT_FALSE(g.startPondering().empty()) << g.s.transcript();
+    g.s.send("new");
+    g.s.send("time 30000");
+    g.s.send("otim 30000");
+    g.s.send("usermove d2d4");
+    const std::string reply = g.s.expect(MoveRe, 30);
+    ASSERT_FALSE(reply.empty()) << g.s.transcript();
+    EXPECT_TRUE(legalLine(StartFen, {"d2d4", moveOf(reply)})) << g.s.transcript();
+    g.checkClean();
+}
+
+// The game's end and the GUI's game commands do not wait for the ponder
+// search: result stops it, quit ends the program.
+TEST(XboardPonder, ResultAndQuitDuringPondering) {
+    PonderGame g(scratch(64));
+    ASSERT_FALSE(g.startPondering().empty()) << g.s.transcript();
+    g.s.send("ping 4");
+    EXPECT_EQ(g.s.expect("^pong", 5), "pong 4");
+    g.s.send("result 1-0 {White resigns}");
+    g.s.send("white");
+    EXPECT_TRUE(g.s.absent(MoveRe, 1.0)) << g.s.transcript();
+    g.checkClean();
+}
+
+// A ponder search that reached its depth limit leaves the reader waiting;
+// the expected move then gets the ponder search's answer at once.
+TEST(XboardPonder, SearchEndedByItself) {
+    PonderGame g(scratch(2, 4));
+    const std::string hint = g.startPondering();
+    ASSERT_FALSE(hint.empty()) << g.s.transcript();
+    ASSERT_FALSE(g.s.expect("^ *4 ", 20).empty()) << g.s.transcript();
+    g.s.send("time 28000");
+    EXPECT_EQ(g.s.expect("^#DEBUG time:", 5), "#DEBUG time:28000");
+    g.s.send("usermove " + hint);
+    const std::string reply = g.s.expect(MoveRe, 10);
+    ASSERT_FALSE(reply.empty()) << g.s.transcript();
+    g.line.push_back(hint);
+    g.line.push_back(moveOf(reply));
+    EXPECT_TRUE(legalLine(StartFen, g.line)) << g.s.transcript();
+    g.checkClean();
+}
+
+// analyze prints thinking lines while reading commands; exit ends it and
+// the engine keeps answering. A move line ends an analysis too.
+TEST(XboardAnalysis, AnalyzeAndExit) {
+    XbSession s(scratch(10));
+    s.send("xboard");
+    s.send("protover 2");
+    s.expect("^feature ", 10);
+    for (const char* l : {"new", "force", "post", "st 2", "analyze"}) s.send(l);
+    EXPECT_FALSE(s.expect("^ *[1-9][0-9]* +-?[0-9]+ +[0-9]+ +[0-9]+ [a-h][1-8]", 20).empty())
+        << s.transcript();
+    s.send(".");
+    s.send("exit");
+    EXPECT_EQ(s.expect("^#DEBUG exit", 10), "#DEBUG exit command") << s.transcript();
+    s.send("ping 2");
+    EXPECT_EQ(s.expect("^pong", 10), "pong 2") << s.transcript();
+
+    s.send("analyze");
+    s.send("usermove e2e4");
+    const std::string reply = s.expect(MoveRe, 60);
+    ASSERT_FALSE(reply.empty()) << s.transcript();
+    EXPECT_TRUE(legalLine(StartFen, {"e2e4", moveOf(reply)})) << s.transcript();
+    EXPECT_EQ(s.transcript().find("ThreadSanitizer"), std::string::npos) << s.transcript();
+    s.send("quit");
+    EXPECT_EQ(s.waitExit(20), 0) << s.transcript();
+}

@@ -1,0 +1,96 @@
+// A short match under the real xboard GUI (headless, under Xvfb) against
+// Fairy-Max: whole games with the GUI's real traffic (SIGINT before moves,
+// minutes:seconds levels, accepted/rejected lines, result and quit).
+// Find it with: ctest -R RealGuiMatch
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/engine_process.h"
+
+namespace {
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// Run argv with output into logPath; exit status or -1.
+int run(const std::vector<std::string>& argv, const std::string& logPath) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+            dup2(fd, 1);
+            dup2(fd, 2);
+            close(fd);
+        }
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+// The number stored under "key" (or under "engine" inside key's object).
+int summaryNumber(const std::string& json, const std::string& key, bool engineField) {
+    const std::string re = engineField ? "\"" + key + "\": \\{\\s*\"engine\": (\\d+)"
+                                       : "\"" + key + "\": (\\d+)";
+    std::smatch m;
+    if (!std::regex_search(json, m, std::regex(re))) return -1;
+    return std::stoi(m[1]);
+}
+
+}  // namespace
+
+TEST(RealGuiMatch, ShortMatchAgainstFairymax) {
+    const std::string shared = vendolino::testing::sharedDir();
+    const std::string match = shared + "/tools/match.py";
+    if (shared.empty() || !exists(match)) GTEST_SKIP() << "no shared tools folder with match.py";
+    for (const char* tool : {"/usr/games/xboard", "/usr/bin/Xvfb", "/usr/games/fairymax"})
+        if (!exists(tool)) GTEST_SKIP() << tool << " is not installed";
+
+    const std::string dir = vendolino::testing::makeScratchDir();
+    const std::string book = shared + "/books/book.bin";
+    vendolino::testing::writeFile(
+        dir, "vendolino.ini",
+        "[ENGINE]\nHashSize=16\nPawnHashSize=4\n[BOOK]\nBook=1\nBookFile=\"" + book +
+            "\"\n[TABLEBASE]\nSyzygy=0\n");
+    const std::string out = dir + "/match";
+    const int status = run({"python3", match, "-n", "2", "--tc", "40/20", "--ponder", "--engine-dir",
+                            dir, "--out", out, "--timeout", "400", VENDOLINO_BINARY, "fairymax"},
+                           dir + "/match.log");
+    const std::string summary = readFile(out + "/summary.json");
+    const std::string log = readFile(dir + "/match.log");
+    ASSERT_FALSE(summary.empty()) << "status " << status << "\n" << log;
+    EXPECT_EQ(status, 0) << log;
+    EXPECT_EQ(summaryNumber(summary, "games_played", false), 2) << summary;
+    EXPECT_EQ(summaryNumber(summary, "lost_on_time", true), 0) << summary;
+    EXPECT_EQ(summaryNumber(summary, "illegal_move_forfeits", true), 0) << summary;
+    EXPECT_EQ(summaryNumber(summary, "false_claims", true), 0) << summary;
+    EXPECT_TRUE(std::regex_search(summary, std::regex("\"crashes\": \\{\\s*\"engine\": \\[\\]")))
+        << summary;
+    EXPECT_TRUE(std::regex_search(summary,
+                                  std::regex("\"illegal_moves_reported_by_xboard\": \\[\\]")))
+        << summary;
+}

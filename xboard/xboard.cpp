@@ -1,0 +1,454 @@
+// The xboard command loop: reads the interface's commands one line at a
+// time and, when the engine is to move, plays a book move, answers a ponder
+// hit or searches, then may ponder on the expected reply.
+#include "xboard/xboard.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/fen.h"
+#include "board/makemove.h"
+#include "board/position.h"
+#include "book/book.h"
+#include "config/params.h"
+#include "eval/pawns.h"
+#include "search/gameend.h"
+#include "search/think.h"
+#include "search/timectl.h"
+#include "search/tt.h"
+#include "shell/startup.h"
+#include "tablebase/registry.h"
+#include "xboard/threads.h"
+
+namespace vendolino {
+
+namespace {
+
+constexpr int MAX_SEARCH_DEPTH = 64;
+constexpr int MAX_HASH_MB = 4096;
+constexpr int PONDER_TIME = 720000;
+
+// What the loop does after a command.
+enum : int { READ_NEXT, CHECK_MOVE, LEAVE };
+
+char commandLine[LINE_SIZE];
+bool lineFromThread = false;
+
+bool exact(const char* line, const char* word) { return std::strcmp(line, word) == 0; }
+bool prefix(const char* line, const char* word) {
+    return std::strncmp(line, word, std::strlen(word)) == 0;
+}
+
+// The text after a command word and its blank ("" when there is none).
+const char* argumentOf(const char* line, const char* word) {
+    const size_t n = std::strlen(word);
+    return std::strlen(line) > n ? line + n + 1 : "";
+}
+
+std::int32_t clampInt(long long v) {
+    return std::int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+}
+
+// A decimal integer at the start of s (leading blanks allowed); 0 when
+// there are no digits. end points after the number.
+int readInt(const char* s, std::int32_t& out, const char** end = nullptr) {
+    char* stop = nullptr;
+    const long long v = std::strtoll(s, &stop, 10);
+    if (stop == s) return 0;
+    out = clampInt(v);
+    if (end) *end = stop;
+    return 1;
+}
+
+int sideToMove() { return blackToMove(currentPosition) ? 1 : 0; }
+
+void printTwice(const char* text) {
+    std::printf("%s\n", text);
+    std::printf("tellusererror %s\n", text);
+}
+
+// The legal move of the current position with the squares and promotion
+// of m, or the first legal move when m is none of them, or 0 when there is
+// no legal move. Whatever the search handed back, only a legal move leaves.
+Mossa legalMove(Mossa m) {
+    Mossa list[MAX_CAPTURES + MAX_QUIETS];
+    int count = 0;
+    genLegalMoves(list, count);
+    for (int i = 0; i < count; ++i)
+        if (moveFrom(list[i]) == moveFrom(m) && moveTo(list[i]) == moveTo(m) &&
+            movePromotion(list[i]) == movePromotion(m))
+            return list[i];
+    return count > 0 ? list[0] : 0;
+}
+
+void playMove(Mossa m) {
+    char text[6];
+    moveText(m, text);
+    std::printf("move %s\n", text);
+    std::fflush(stdout);
+    makeRoomForGameMove();
+    makeMove(m);
+    timeControl.movesPlayed += 1;
+}
+
+// level MOVES BASE INC with BASE as minutes or minutes:seconds and INC in
+// seconds with an optional fraction. Nothing changes unless all three parse.
+void levelCommand(const char* args) {
+    std::int32_t moves = 0, minutes = 0, seconds = 0, incWhole = 0, incFraction = 0;
+    bool withSeconds = false;
+    const char* p = args;
+    if (!readInt(p, moves, &p) || !readInt(p, minutes, &p)) return;
+    if (*p == ':') {
+        if (!readInt(p + 1, seconds, &p)) return;
+        withSeconds = true;
+    }
+    if (!readInt(p, incWhole, &p)) {
+        // ".5" has no whole part.
+        while (*p == ' ') ++p;
+        if (*p != '.') return;
+    }
+    if (*p == '.') {
+        ++p;
+        int digits = 0;
+        while (*p >= '0' && *p <= '9') {
+            if (digits < 2) incFraction = incFraction * 10 + (*p - '0');
+            ++digits;
+            ++p;
+        }
+        if (digits == 1) incFraction *= 10;
+    }
+    if (moves < 0 || minutes < 0 || seconds < 0 || incWhole < 0) return;
+
+    std::printf("#DEBUG level:%d %d", int(moves), int(minutes));
+    if (withSeconds) std::printf(":%02d", int(seconds));
+    std::printf(" %d", int(incWhole));
+    if (incFraction) std::printf(".%02d", int(incFraction));
+    std::printf("\n");
+
+    const std::int32_t base = clampInt(6000LL * minutes + 100LL * seconds);
+    timeControl.ownTime = base;
+    timeControl.oppTime = base;
+    timeControl.increment = clampInt(100LL * incWhole + incFraction);
+    timeControl.movesPerControl = moves;
+}
+
+// The ponder move the search of bestMove expects, from the line it left.
+Mossa expectedReply(Mossa best) {
+    if (gs_lineH.count >= 2 && gs_lineH.argmove[0] == best) return gs_lineH.argmove[1];
+    return 0;
+}
+
+// Engine to move: book, ponder shortcut, or a search; after a searched
+// move, pondering on the expected reply.
+void engineMove() {
+    EngineParams& ep = engineParams;
+    if (ep.gameOver) return;
+    if (ep.engineSide != sideToMove()) return;
+
+    // 2. A pondered move still on the stack is not part of the game.
+    if (ep.pondering && searchInfo.ponderMove) {
+        takeBack();
+        ep.pondering = 0;
+    }
+
+    // 3. Book.
+    if (timeControl.movesPlayed <= 20 && ep.Book) {
+        char text[6];
+        if (bookMove(ep.BookFile, text) == 0 && parseAndMakeMove(text)) {
+            timeControl.movesPlayed += 1;
+            std::printf("move %s\n", text);
+            std::fflush(stdout);
+            if (ep.ponderEnabled) {
+                searchInfo.ponderMove = 0;
+                searchInfo.threadBest = 0;
+                ep.pendingLine = 0;
+            }
+            return;
+        }
+    }
+
+    // 4. The ponder search already went deep enough on this very position.
+    if (ep.ponderEnabled && timeControl.movesPlayed > 1 &&
+        ep.lastParsedMove == searchInfo.ponderMove && searchInfo.threadBest != 0 &&
+        searchInfo.depth >= ep.safePly) {
+        const Mossa m = legalMove(searchInfo.threadBest);
+        if (m) {
+            playMove(m);
+            searchInfo.ponderMove = 0;
+            searchInfo.threadBest = 0;
+            ep.pendingLine = 0;
+            return;
+        }
+    }
+
+    // 5. Search.
+    allocateTime();
+    searchInfo.ponderMove = 0;
+    searchInfo.bestMove = think(false);
+    for (;;) {
+        ep.pendingLine = 0;
+        ep.pondering = 0;
+        const Mossa found = searchInfo.bestMove;
+        const Mossa m = legalMove(found);
+        if (!m) return;
+        if (m != found) searchInfo.ponderMove = 0;
+        playMove(m);
+        ep.gameOver = gameEnd();
+        if (ep.gameOver) return;
+        if (!ep.ponderEnabled || timeControl.movesPlayed <= 1) return;
+
+        // Ponder on the expected reply.
+        searchInfo.stop = 0;
+        timeControl.allocatedTime = PONDER_TIME;
+        searchInfo.threadBest = 0;
+        if (searchInfo.ponderMove == 0) {
+            std::printf("#DEBUG Errore ponderMove vuota (gs_lineH.argmove[1]) \n");
+            return;
+        }
+        moveText(searchInfo.ponderMove, ep.ponderText);
+        if (!parseAndMakeMove(ep.ponderText)) {
+            std::printf("#DEBUG Errore sulla ponderMove dopo Thinking\n");
+            searchInfo.ponderMove = 0;
+            return;
+        }
+        std::printf("Hint: %s\n", ep.ponderText);
+        std::fflush(stdout);
+        ep.pondering = 1;
+        searchInfo.startTime = getTimeMs();
+        runBackgroundSearch(false);
+
+        if (ponderHit) {
+            // The opponent played the ponder move, which stays on the stack
+            // as the game move; it may have ended the game.
+            ponderHit = 0;
+            ep.pondering = 0;
+            ep.gameOver = gameEnd();
+            if (ep.gameOver) return;
+            searchInfo.ponderMove = expectedReply(searchInfo.bestMove);
+            continue;
+        }
+        // Otherwise the pondered move leaves the stack before any other
+        // command sees the position.
+        if (ep.pondering) {
+            takeBack();
+            ep.pondering = 0;
+        }
+        return;
+    }
+}
+
+int usermoveCommand(const char* text) {
+    EngineParams& ep = engineParams;
+    if (ep.pondering && searchInfo.ponderMove) {
+        takeBack();
+        ep.pondering = 0;
+    }
+    if (parseAndMakeMove(text)) {
+        ep.gameOver = gameEnd();
+        if (lineFromThread) ep.engineSide = std::uint8_t(sideToMove());
+    } else {
+        std::printf("Illegal move: %s\n", text);
+    }
+    std::fflush(stdout);
+    return CHECK_MOVE;
+}
+
+int command(const char* line) {
+    EngineParams& ep = engineParams;
+    std::int32_t n = 0;
+    if (prefix(line, "protover")) {
+        std::printf(
+            "feature ping=1 setboard=1 debug=1 playother=0 analyze=1 colors=0 usermove=1 "
+            "memory=1 time=1 reuse=0 myname=\"%s\" name=1 done=1\n",
+            "vendolino 0.12");
+        return READ_NEXT;
+    }
+    if (exact(line, "new")) {
+        ep.engineSide = 1;
+        ep.gameOver = 0;
+        searchInfo.stop = 0;
+        setStartPosition();
+        hashClear(ep.hashEntries);
+        return CHECK_MOVE;
+    }
+    if (exact(line, "post")) {
+        ep.PostThinking = 1;
+        return READ_NEXT;
+    }
+    if (exact(line, "nopost")) {
+        ep.PostThinking = 0;
+        return READ_NEXT;
+    }
+    if (exact(line, "undo")) {
+        takeBack();
+        return READ_NEXT;
+    }
+    if (exact(line, "white")) {
+        ep.engineSide = 0;
+        return CHECK_MOVE;
+    }
+    if (exact(line, "black")) {
+        ep.engineSide = 1;
+        return CHECK_MOVE;
+    }
+    if (exact(line, "go")) {
+        ep.engineSide = std::uint8_t(sideToMove());
+        return CHECK_MOVE;
+    }
+    if (exact(line, "force")) {
+        ep.engineSide = SIDE_NONE;
+        searchInfo.stop = 1;
+        return READ_NEXT;
+    }
+    if (exact(line, ".")) {
+        std::printf("#DEBUG stat\n");
+        return READ_NEXT;
+    }
+    if (exact(line, "analyze")) {
+        searchInfo.stop = 0;
+        ep.engineSide = SIDE_NONE;
+        searchInfo.startTime = getTimeMs();
+        runBackgroundSearch(true);
+        return READ_NEXT;
+    }
+    if (exact(line, "exit")) {
+        std::printf("#DEBUG exit command\n");
+        ep.engineSide = SIDE_NONE;
+        searchInfo.stop = 1;
+        return READ_NEXT;
+    }
+    if (prefix(line, "setboard")) {
+        setStartPosition();
+        loadFen(argumentOf(line, "setboard"));
+        return READ_NEXT;
+    }
+    if (prefix(line, "sd")) {
+        const int ok = readInt(line + 2, n);
+        if (ok && n >= 2 && n <= MAX_SEARCH_DEPTH) {
+            ep.MaxDepth = n;
+            std::printf("#DEBUG depth:%d\n", int(n));
+        } else if (!ok || n != 9999) {
+            char text[128];
+            std::snprintf(text, sizeof text,
+                          "Error (depth out of bound): Insert depth between 2 and %d",
+                          MAX_SEARCH_DEPTH);
+            printTwice(text);
+        }
+        return READ_NEXT;
+    }
+    if (prefix(line, "st")) {
+        if (readInt(line + 2, n) && n > 0) {
+            timeControl.moveTimeLimit = clampInt(100LL * n);
+            std::printf("#DEBUG movetime:%d\n", int(n));
+        } else {
+            printTwice("Error (movetime out of bound): Insert movetime > 0 ");
+        }
+        return READ_NEXT;
+    }
+    if (prefix(line, "memory")) {
+        if (readInt(line + 6, n) && n >= 4 && n <= MAX_HASH_MB) {
+            ep.HashSize = n;
+            ep.hashEntries = std::uint64_t(n) * 65536;
+            hashAlloc(ep.hashEntries, ep.HashSize);
+        } else {
+            std::printf("Error: insert a number between 4 and %d \n", MAX_HASH_MB);
+            std::printf("tellusererror Error (size out of bound): Insert size between 4 and %d\n",
+                        MAX_HASH_MB);
+        }
+        return READ_NEXT;
+    }
+    if (prefix(line, "hard")) {
+        std::printf("#DEBUG Pondering ON\n");
+        ep.ponderEnabled = 1;
+        return READ_NEXT;
+    }
+    if (prefix(line, "easy")) {
+        std::printf("#DEBUG Pondering OFF\n");
+        ep.ponderEnabled = 0;
+        return READ_NEXT;
+    }
+    if (prefix(line, "level")) {
+        levelCommand(argumentOf(line, "level"));
+        return READ_NEXT;
+    }
+    if (prefix(line, "time")) {
+        if (readInt(argumentOf(line, "time"), n)) timeControl.ownTime = n;
+        std::printf("#DEBUG time:%d\n", int(timeControl.ownTime));
+        return READ_NEXT;
+    }
+    if (prefix(line, "otim")) {
+        if (readInt(argumentOf(line, "otim"), n)) timeControl.oppTime = n;
+        std::printf("#DEBUG otim:%d\n", int(timeControl.oppTime));
+        if (timeControl.oppTime <= 1000) ep.ponderEnabled = 0;
+        return READ_NEXT;
+    }
+    if (prefix(line, "ping")) {
+        std::printf("pong%s\n", line + 4);
+        return READ_NEXT;
+    }
+    if (prefix(line, "name")) {
+        std::sscanf(argumentOf(line, "name"), "%99[^\n]", ep.opponentName);
+        std::printf("#DEBUG name: %100s\n", ep.opponentName);
+        return READ_NEXT;
+    }
+    if (prefix(line, "setvalue")) return READ_NEXT;
+    if (exact(line, "quit")) {
+        ep.quitRequested = 1;
+        return LEAVE;
+    }
+    if (prefix(line, "usermove")) return usermoveCommand(argumentOf(line, "usermove"));
+    // The game is over once the interface says so, whatever ended it (a
+    // flag fall, an adjudication): the engine must not move after it.
+    if (prefix(line, "result")) ep.gameOver = 1;
+    std::printf("Error (unknown command): %s\n", line);
+    return CHECK_MOVE;
+}
+
+}  // namespace
+
+void moveText(Mossa move, char* text) {
+    static const char Promotion[] = "  nbrq  ";
+    const int from = moveFrom(move), to = moveTo(move);
+    const bool black = blackToMove(currentPosition);
+    text[0] = char('a' + from % 8);
+    text[1] = char(black ? '8' - from / 8 : '1' + from / 8);
+    text[2] = char('a' + to % 8);
+    text[3] = char(black ? '8' - to / 8 : '1' + to / 8);
+    text[4] = Promotion[movePromotion(move) & 7];
+    text[5] = '\0';
+}
+
+void xboardLoop() {
+    EngineParams& ep = engineParams;
+    // The GUI interrupts the engine before passing on each opponent move;
+    // the default action would end the program.
+    std::signal(SIGINT, SIG_IGN);
+    hashAlloc(ep.hashEntries, ep.HashSize);
+    pawnHashAlloc();
+    if (ep.Syzygy) initTablebases(ep.SyzygyPath);
+    hashClear(ep.hashEntries);
+
+    for (;;) {
+        std::fflush(stdout);
+        if (ep.pendingLine) {
+            std::memcpy(commandLine, pendingText, LINE_SIZE);
+            commandLine[LINE_SIZE - 1] = '\0';
+            ep.pendingLine = 0;
+            lineFromThread = true;
+        } else {
+            lineFromThread = false;
+            // End of input ends the session like quit.
+            if (!readLine(commandLine)) {
+                ep.quitRequested = 1;
+                return;
+            }
+        }
+        const int next = command(commandLine);
+        if (next == LEAVE) return;
+        if (next == CHECK_MOVE) engineMove();
+    }
+}
+
+}  // namespace vendolino
