@@ -86,10 +86,11 @@ TEST(Console, Transcripts) {
 TEST(Console, BookMoves) {
     const std::string shared = vendolino::testing::sharedDir();
     if (shared.empty()) GTEST_SKIP() << "no shared folder with books";
-    const std::string ini = std::string(SmallIni) + "Book=1\nRandBook=0\nBookFile=" + shared +
-                            "/books/book.bin\n";
+    const std::string ini =
+        "[ENGINE]\nHashSize=4\nPawnHashSize=1\n[TABLEBASE]\nSyzygy=0\n"
+        "[BOOK]\nBook=1\nRandBook=0\nBookFile=" + shared + "/books/book.bin\n";
     expectGolden("book", transcript({"book", ini.c_str(),
-                                     "console\nbook\nnew\nnopost\ne2e4\nbook\nquit\n"}));
+                                     "console\nbook\nnew\nnopost\nsd 2\ne2e4\nbook\nquit\n"}));
 }
 
 // analyze searches with thinking lines and plays nothing.
