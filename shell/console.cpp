@@ -210,7 +210,18 @@ void cmdQuit(const char*) { engineParams.quitRequested = 1; }
 
 void cmdBoard(const char*) { showBoard(); }
 
-void cmdFlip(const char*) { flipPosition(currentPosition); }
+// Hands the move to the other side (the key is left as it was). The
+// en-passant right belonged to the side losing the move, so it goes: kept,
+// it would let the other side capture a pawn that is not there. A side to
+// move in check keeps the move, since the other side could take the king.
+void cmdFlip(const char*) {
+    if (checkers()) {
+        std::printf("#DEBUG c refused: the side to move is in check\n");
+        return;
+    }
+    flipPosition(currentPosition);
+    currentPosition->epFile = EP_NONE;
+}
 
 void cmdParam(const char*) { showParams(); }
 
