@@ -68,7 +68,8 @@ const Scenario Scenarios[] = {
     {"hash-int", SmallIni, "console\nhash\ne2e4\nhash\nint\nquit\n"},
     // a line past the buffer is cut, its tail never read as a command
     {"long-line", SmallIni,
-     "console\n" + std::string(300, 'x') + "b\nb" + std::string(400, ' ') + "quit\nclear\nq\n"},
+     "console\n" + std::string(300, 'x') + "b\nb" + std::string(400, ' ') + "quit\nclear\n" +
+         std::string("he\0lp\nb\r\nq\n", 11)},
     {"end-of-input", SmallIni, "console\ne2e4\nb"},
     // the engine answers as black after new; exit and force stop it
     {"engine-plays", SmallIni,
