@@ -7,6 +7,8 @@
 #include <bit>
 #include <cassert>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #include "board/attacks.h"
 #include "board/fen.h"
@@ -309,6 +311,31 @@ double evaluationCostNs(int rounds) {
     currentPosition = savedPointer;
     const double ns = std::chrono::duration<double, std::nano>(stop - start).count();
     return rounds > 0 ? ns / (double(rounds) * count) : 0.0;
+}
+
+int benchEvaluation() {
+    constexpr int Rounds = 100000;
+    constexpr std::uint64_t Entries = 43690;  // 1 MB
+    hashPawn* const savedTable = pawnHashTable;
+    const std::uint64_t savedCount = pawnHashCount;
+    const int positions = int(sizeof(CostPositions) / sizeof(CostPositions[0]));
+    std::printf("evaluation (single thread, %d middlegame and endgame positions x %d)\n", positions, Rounds);
+    std::printf("%-16s %12s\n", "pawn hash", "ns/evaluate");
+    pawnHashTable = nullptr;
+    pawnHashCount = 0;
+    std::printf("%-16s %12.1f\n", "none", evaluationCostNs(Rounds));
+    hashPawn* const table = static_cast<hashPawn*>(std::calloc(Entries, sizeof(hashPawn)));
+    if (table) {
+        pawnHashTable = table;
+        pawnHashCount = Entries;
+        std::printf("%-16s %12.1f\n", "1 MB, warm", evaluationCostNs(Rounds));
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+    std::free(table);
+    pawnHashTable = savedTable;
+    pawnHashCount = savedCount;
+    return 0;
 }
 
 }  // namespace vendolino
