@@ -12,6 +12,7 @@
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
+#include "search/ordering.h"
 #include "tablebase/registry.h"
 #include "tablebase/tbfile.h"
 #include "tablebase/tbindex.h"
@@ -56,18 +57,6 @@ bool fillSquares(const std::uint8_t* order, int from, int n, const TableView& v,
         if (i == from || order[i] != order[i - 1])
             if (!appendSquares(order[i], v, flip, p, count, n)) return false;
     return count == n;
-}
-
-// The capture with the highest ordering score, the first among equals;
-// the last entry takes its place.
-Mossa takeCapture(CaptureList& list) {
-    int best = 0;
-    for (int i = 1; i < list.count; ++i)
-        if (list.entries[i].score > list.entries[best].score) best = i;
-    Mossa m = list.entries[best].move;
-    list.entries[best] = list.entries[list.count - 1];
-    --list.count;
-    return m;
 }
 
 bool loadWdlLocked(WdlTable* t, std::uint64_t K) {
@@ -291,7 +280,8 @@ int probeCaptures(int alpha, int beta, int& success) {
     clearCaptureList(list);
     genCapturesNoEp(list);
     for (int k = list.count; k > 0; --k) {
-        Mossa m = takeCapture(list);
+        Mossa m = pickCapture(list);
+        --list.count;
         if (!legalAfterMake(m)) continue;
         int v = -probeCaptures(-beta, -alpha, success);
         takeBack();
