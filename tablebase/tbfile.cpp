@@ -170,8 +170,10 @@ void placeSizes(Layout& l, SectionDecoder* d, const std::uint64_t sizes[3]) {
     l.skip(sizes[1]);
 }
 
+// A constant section has no data, so nothing is aligned for it (a file of
+// constant sections may end before the next multiple of 64).
 void placeData(Layout& l, SectionDecoder* d, const std::uint64_t sizes[3]) {
-    if (!d || !l.ok) return;
+    if (!d || !l.ok || d->indexBits == 0) return;
     l.toMultiple(64);
     d->blocks = l.here();
     l.skip(sizes[2]);
