@@ -213,6 +213,11 @@ TEST_F(Probe, DtzCacheEvictsAndUnmapsTheOldestTable) {
     for (int i = 0; i < pieceTableCount; ++i) wdlMapped += PieceTables[i].data != nullptr;
     for (int i = 0; i < pawnTableCount; ++i) wdlMapped += PawnTables[i].data != nullptr;
     EXPECT_EQ(tbMappedFiles, wdlMapped + DTZ_ENTRIES);
+
+    // A new initialisation releases every mapping of the old one.
+    quietInit(shared + "/syzygy");
+    EXPECT_EQ(tbMappedFiles, 0);
+    EXPECT_EQ(cachedTables(), 0);
 }
 
 // A random placement of a material, or "" when it is not a position the
