@@ -19,6 +19,7 @@ namespace vendolino {
 
 SearchInfo searchInfo;
 LineRecord gs_lineH;
+std::uint64_t searchNodes;
 
 namespace {
 
@@ -143,6 +144,7 @@ Mossa think(bool onThread) {
 
     // 1. Fresh tables and the legal root moves.
     searchInfo.depth = 0;
+    searchNodes = 0;
     std::memset(history, 0, sizeof history);
     hashClear(engineParams.hashEntries);
     RootMove list[MAX_ROOT_MOVES];
@@ -199,6 +201,7 @@ Mossa think(bool onThread) {
 
         const int v = rootSearch(list, count, std::int16_t(d), std::int16_t(alpha),
                                  std::int16_t(beta), gs_lineH, ROOT_MATE_BOUND, tbMen);
+        searchNodes += searchInfo.nodes;
         if (searchInfo.stop) break;
 
         best = gs_lineH.argmove[0];

@@ -19,6 +19,7 @@
 #include "search/timectl.h"
 #include "search/tt.h"
 #include "shell/startup.h"
+#include "tablebase/registry.h"
 #include "xboard/threads.h"
 
 namespace vendolino {
@@ -426,6 +427,7 @@ void xboardLoop() {
     std::signal(SIGINT, SIG_IGN);
     hashAlloc(ep.hashEntries, ep.HashSize);
     pawnHashAlloc();
+    if (ep.Syzygy) initTablebases(ep.SyzygyPath);
     hashClear(ep.hashEntries);
 
     for (;;) {

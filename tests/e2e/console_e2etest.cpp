@@ -63,6 +63,15 @@ const Scenario Scenarios[] = {
     {"long-line", SmallIni,
      "console\n" + std::string(300, 'x') + "b\nb" + std::string(400, ' ') + "quit\nclear\nq\n"},
     {"end-of-input", SmallIni, "console\ne2e4\nb"},
+    // the engine answers as black after new; exit and force stop it
+    {"engine-plays", SmallIni,
+     "console\nnew\nnopost\nsd 3\ne2e4\nexit\nd2d4\ngo\nforce\nb8c6\nquit\n"},
+    {"go-mates", SmallIni,
+     "console\nsetboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\nsd 3\nnopost\ngo\nb\nnew\nquit\n"},
+    {"113", SmallIni, "console\n113\nnew\nnopost\nsd 2\n113\nquit\n"},
+    {"memory", SmallIni,
+     "console\nmemory 3\nmemory 5000\nmemory\nmemoryx 8\nmemory 8\nhash\ninit\nquit\n"},
+    {"evaluation", SmallIni, "console\nk1\nscore\nval\ndraw\ntrap\nb1\nsize\nquit\n"},
 };
 
 TEST(Console, Transcripts) {
@@ -70,6 +79,34 @@ TEST(Console, Transcripts) {
         SCOPED_TRACE(s.name);
         expectGolden(s.name, transcript(s));
     }
+}
+
+// The book step of the engine's turn and the book listing, with the shared
+// book and the first entry always taken.
+TEST(Console, BookMoves) {
+    const std::string shared = vendolino::testing::sharedDir();
+    if (shared.empty()) GTEST_SKIP() << "no shared folder with books";
+    const std::string ini = std::string(SmallIni) + "Book=1\nRandBook=0\nBookFile=" + shared +
+                            "/books/book.bin\n";
+    expectGolden("book", transcript({"book", ini.c_str(),
+                                     "console\nbook\nnew\nnopost\ne2e4\nbook\nquit\n"}));
+}
+
+// analyze searches with thinking lines and plays nothing.
+TEST(Console, AnalyzeLeavesThePosition) {
+    const std::string out = transcript(
+        {"analyze", SmallIni, "console\nsetboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\nnopost\n"
+                              "sd 4\nanalyze\nhash\nquit\n"});
+    EXPECT_NE(out.find("a1a8"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\nmove "), std::string::npos) << out;
+    const auto at = out.rfind("Incremental Hash key:");
+    ASSERT_NE(at, std::string::npos);
+    // the position after analysis is still the one set up
+    const std::string again = transcript(
+        {"setup", SmallIni, "console\nsetboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\nhash\nquit\n"});
+    const auto at2 = again.rfind("Incremental Hash key:");
+    ASSERT_NE(at2, std::string::npos);
+    EXPECT_EQ(out.substr(at, 60), again.substr(at2, 60));
 }
 
 // quit and q end the program without reading further lines.
