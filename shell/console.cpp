@@ -22,6 +22,7 @@
 #include "xboard/xboard.h"
 #include "search/think.h"
 #include "search/timectl.h"
+#include "tablebase/tbtest.h"
 
 namespace vendolino {
 
@@ -311,6 +312,13 @@ void cmdInt(const char*) {
     engineTurn();
 }
 
+void cmdProbeReport(const char*) {
+    probeReport();
+    engineTurn();
+}
+
+void cmdTablebaseTest(const char*) { tablebaseTest(); }
+
 void cmdPawnEnding(const char*) {
     loadFen("8/k7/3p4/p2P1p2/P2P1P2/8/8/K7 w - -");
     showBoard();
@@ -413,7 +421,9 @@ const Command Commands[] = {
     {"trap", EXACT, "3k4/3pp3/8/8/4N3/1P6/b1P5/3K4 w - - 0 1 ", cmdValutazione},
     {"b1", EXACT, "6k1/5ppp/8/8/p7/P7/1P4PP/6K1 w - - 0 1 ", cmdValutazione},
     {"int", EXACT, nullptr, cmdInt},
+    {"w", FIRST_LETTER, nullptr, cmdProbeReport},
     {"p", FIRST_LETTER, nullptr, cmdPawnEnding},
+    {"s", FIRST_LETTER, nullptr, cmdTablebaseTest},
     {"catt", EXACT, nullptr, cmdCatt},
     {"hash", EXACT, nullptr, cmdHash},
 };
