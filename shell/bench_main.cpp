@@ -10,6 +10,7 @@
 #include "board/attacks.h"
 #include "board/fen.h"
 #include "search/bench.h"
+#include "search/searchbench.h"
 #include "search/think.h"
 
 namespace {
@@ -59,6 +60,25 @@ int benchPerft() {
     return failures;
 }
 
+// Fixed-depth searches: the node-count signature and the speed.
+int benchSearch() {
+    runSearchBench(true);
+    std::printf("\n");
+    return 0;
+}
+
+// A search starts on a cleared table: its first line must come as fast
+// with the largest table as with the smallest.
+int benchHashClear() {
+    std::printf("first thinking line after the table is cleared\n");
+    for (std::int32_t mb : {4, 4096}) {
+        const double ms = firstLineMs(mb);
+        std::printf("%5d MB  %8.3f ms\n", mb, ms);
+    }
+    std::printf("\n");
+    return 0;
+}
+
 struct Section {
     const char* name;
     int (*run)();
@@ -67,6 +87,8 @@ struct Section {
 // Later parts of the engine add their sections here.
 constexpr Section Sections[] = {
     {"perft", benchPerft},
+    {"search", benchSearch},
+    {"hashclear", benchHashClear},
 };
 
 }  // namespace
