@@ -223,7 +223,7 @@ TEST(XboardProtocol, FinishedGames) {
     };
     const Case cases[] = {
         {nullptr, {"f2f3", "e7e5", "g2g4", "d8h4"}, "0-1 {Black mates}"},
-        {"k7/8/2Q5/8/8/8/8/7K w - - 0 1", {"c6b6"}, "1/2-1/2 {Stalemate}"},
+        {"k7/8/8/2Q5/8/8/8/7K w - - 0 1", {"c5b6"}, "1/2-1/2 {Stalemate}"},
         {nullptr,
          {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8"},
          "1/2-1/2 {Draw by repetition}"},
