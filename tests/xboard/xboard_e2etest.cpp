@@ -332,7 +332,7 @@ TEST(XboardProtocol, BookMoves) {
         }
         s.send("quit");
         s.waitExit(10);
-        for (const std::string& l : {"No such file", "not found", "Permission denied"}) {
+        for (const char* l : {"No such file", "not found", "Permission denied"}) {
             size_t at = 0;
             const std::string& t = s.transcript();
             while ((at = t.find(l, at)) != std::string::npos) {
