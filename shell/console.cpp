@@ -16,6 +16,7 @@
 #include "eval/eval.h"
 #include "eval/evaldisplay.h"
 #include "eval/pawns.h"
+#include "search/bench.h"
 #include "search/gameend.h"
 #include "search/think.h"
 #include "search/timectl.h"
@@ -228,6 +229,8 @@ void cmdParam(const char*) { showParams(); }
 
 void cmdBook(const char*) { bookShow(engineParams.BookFile); }
 
+void cmdPerft(const char*) { runBenchmark(); }
+
 void cmdIni(const char*) { readParams("vendolino.ini"); }
 
 void cmdPostThinking(const char*) { engineParams.PostThinking = 1; }
@@ -392,6 +395,7 @@ const Command Commands[] = {
     {"c", EXACT, nullptr, cmdFlip},
     {"param", EXACT, nullptr, cmdParam},
     {"book", EXACT, nullptr, cmdBook},
+    {"perft", EXACT, nullptr, cmdPerft},
     {"ini", EXACT, nullptr, cmdIni},
     {"bug", EXACT, "6k1/7p/3p3b/2pN4/4p3/8/1Pn2PPP/4K2R w K - 0 24 ", nullptr},
     {"bug2", EXACT, "r3kb2/1pp5/p4qp1/7r/3pPnQ1/3P1P2/PPP2RPP/RN4K1 w q - 3 21", nullptr},

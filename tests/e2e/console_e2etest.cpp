@@ -149,6 +149,14 @@ TEST(Console, AnalyzeLeavesThePosition) {
     EXPECT_EQ(out.substr(at, 60), again.substr(at2, 60));
 }
 
+// perft runs the benchmark: six counts against their expected values, the
+// totals (speed figures masked), the last position left on the board.
+TEST(Console, PerftBenchmark) {
+    const std::string out =
+        transcript({"perft", SmallIni, "console\nperft\nb\nquit\n"}, 900);
+    expectGolden("perft", maskTimings(out));
+}
+
 // quit and q end the program without reading further lines.
 TEST(Console, QuitAndQStopReading) {
     for (const char* q : {"quit", "q"}) {
