@@ -212,10 +212,12 @@ void cmdQuit(const char*) { engineParams.quitRequested = 1; }
 
 void cmdBoard(const char*) { showBoard(); }
 
-// Hands the move to the other side (the key is left as it was). The
-// en-passant right belonged to the side losing the move, so it goes: kept,
-// it would let the other side capture a pawn that is not there. A side to
-// move in check keeps the move, since the other side could take the king.
+// Hands the move to the other side. The en-passant right belonged to the
+// side losing the move, so it goes: kept, it would let the other side
+// capture a pawn that is not there. The key and the repetition count are
+// those of the new position, so that the table and the draw rules see it
+// as it is. A side to move in check keeps the move, since the other side
+// could take the king.
 void cmdFlip(const char*) {
     if (checkers()) {
         std::printf("#DEBUG c refused: the side to move is in check\n");
@@ -223,6 +225,8 @@ void cmdFlip(const char*) {
     }
     flipPosition(currentPosition);
     currentPosition->epFile = EP_NONE;
+    currentPosition->key = computeKey();
+    checkRepetition();
 }
 
 void cmdParam(const char*) { showParams(); }
