@@ -175,6 +175,18 @@ TEST(Pawns, AllocationReportsItsSizeOrItsFailure) {
     }
 }
 
+// Re-reading the settings changes pawnHashEntries but not the table; the
+// index must stay inside what was allocated.
+TEST(Pawns, TableKeepsItsSizeUntilAllocatedAgain) {
+    usePawnTable(1000);
+    engineParams.pawnHashEntries = 50000000;
+    testing::forRandomPositions(9, 5, 120, [] { evaluate(); });
+    EXPECT_EQ(pawnHashCount, 1000u);
+    loadPosition("4k3/ppp5/8/8/8/8/PPP5/4K3 w - - 0 1");
+    EXPECT_EQ(pawnStructure().score, -12);
+    EXPECT_EQ(pawnStructure().score, -12);
+}
+
 TEST(Pawns, ProbeAndStoreUseOneSlotPerKey) {
     usePawnTable(43690);
     const std::int64_t key = -5;  // a sign-extended key indexes as unsigned
