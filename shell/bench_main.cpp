@@ -9,6 +9,7 @@
 
 #include "board/attacks.h"
 #include "board/fen.h"
+#include "eval/eval.h"
 #include "search/bench.h"
 #include "search/think.h"
 
@@ -67,6 +68,7 @@ struct Section {
 // Later parts of the engine add their sections here.
 constexpr Section Sections[] = {
     {"perft", benchPerft},
+    {"eval", benchEvaluation},
 };
 
 }  // namespace
