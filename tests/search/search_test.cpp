@@ -365,5 +365,34 @@ TEST_F(Search, ThinkReturnsLegalMovesInRandomPositions) {
     EXPECT_GT(searched, 300);
 }
 
+TEST_F(Search, InterruptedSearchesStillReturnLegalMoves) {
+    std::mt19937 rng(7);
+    engineParams.MaxDepth = 64;
+    engineParams.PostThinking = 0;
+    int searched = 0;
+    for (int game = 0; game < 8; ++game) {
+        setStartPosition();
+        for (int ply = 0; ply < 50; ++ply) {
+            const std::vector<Mossa> legal = legalMoves();
+            if (legal.empty() || currentPosition->fifty >= 100) break;
+            if (ply % 5 == 4) {
+                const Scacchiera* where = currentPosition;
+                // 10 or 20 ms: stopped in the middle of some iteration.
+                timeControl.allocatedTime = 1 + int(rng() % 2);
+                searchInfo.stop = 0;
+                searchInfo.startTime = getTimeMs();
+                Mossa m = 0;
+                thinkOutput(m);
+                ++searched;
+                ASSERT_NE(std::find(legal.begin(), legal.end(), m), legal.end())
+                    << "game " << game << " ply " << ply;
+                ASSERT_EQ(currentPosition, where);
+            }
+            makeMove(legal[rng() % legal.size()]);
+        }
+    }
+    EXPECT_GT(searched, 50);
+}
+
 }  // namespace
 }  // namespace vendolino
