@@ -162,6 +162,31 @@ TEST_F(Search, NoNewIterationAfterHalfTheAllocatedTime) {
     EXPECT_EQ(searchInfo.stop, 0);
 }
 
+TEST_F(Search, FailedWindowRepeatsTheDepth) {
+    // From this position the score falls by more than 50 at depth 2.
+    load("8/RP6/2k5/8/8/6P1/7P/7K w - - 1 62");
+    engineParams.MaxDepth = 3;
+    Mossa m = 0;
+    const std::string out = thinkOutput(m);
+    std::istringstream in(out);
+    std::string line;
+    std::vector<std::pair<int, int>> lines;  // depth, score
+    while (std::getline(in, line))
+        lines.push_back({std::stoi(line.substr(0, 2)), std::stoi(line.substr(3, 6))});
+    int repeats = 0;
+    for (std::size_t i = 2; i < lines.size(); ++i) {
+        if (lines[i].first != lines[i - 1].first) continue;
+        ++repeats;
+        // The failed search came back at or beyond a bound 50 from the
+        // score of the last depth that ended inside its window.
+        const int previous = lines[i - 2].second;
+        const int failed = lines[i - 1].second;
+        EXPECT_TRUE(failed <= previous - 50 || failed >= previous + 50) << out;
+    }
+    EXPECT_GE(repeats, 1) << out;
+    EXPECT_EQ(lines.back().first, 3);
+}
+
 TEST_F(Search, MatesAreFoundAndReported) {
     struct Case {
         const char* fen;
