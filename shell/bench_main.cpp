@@ -13,6 +13,7 @@
 #include "board/fen.h"
 #include "eval/eval.h"
 #include "search/bench.h"
+#include "search/searchbench.h"
 #include "search/think.h"
 #include "tablebase/probe.h"
 #include "tablebase/registry.h"
@@ -81,6 +82,25 @@ int benchTablebase() {
     return 0;
 }
 
+// Fixed-depth searches: the node-count signature and the speed.
+int benchSearch() {
+    runSearchBench(true);
+    std::printf("\n");
+    return 0;
+}
+
+// A search starts on a cleared table: its first line must come as fast
+// with the largest table as with the smallest.
+int benchHashClear() {
+    std::printf("first thinking line after the table is cleared\n");
+    for (std::int32_t mb : {4, 4096}) {
+        const double ms = firstLineMs(mb);
+        std::printf("%5d MB  %8.3f ms\n", mb, ms);
+    }
+    std::printf("\n");
+    return 0;
+}
+
 struct Section {
     const char* name;
     int (*run)();
@@ -91,6 +111,8 @@ constexpr Section Sections[] = {
     {"perft", benchPerft},
     {"eval", benchEvaluation},
     {"tablebase", benchTablebase},
+    {"search", benchSearch},
+    {"hashclear", benchHashClear},
 };
 
 }  // namespace
