@@ -82,8 +82,9 @@ inline void mark(std::uint8_t* map, TBB targets, int flip, std::uint8_t bit) {
     }
 }
 
-// Attacks of the side to move into map, by real square.
-void fillMap(std::uint8_t* map) {
+// Attacks of the side to move into map, one target at a time. Only needed
+// when some square has eight attackers, whose count carries into bit 3.
+void fillMapByTargets(std::uint8_t* map) {
     const Scacchiera* p = currentPosition;
     const TBB occ = occupied(p);
     const TBB own = p->own;
@@ -101,6 +102,88 @@ void fillMap(std::uint8_t* map) {
         mark(map, queenAttacks(std::countr_zero(b), occ), flip, ATT_QUEEN);
     for (TBB b = kings(p) & own; b; b &= b - 1)
         mark(map, KingAttacks[std::countr_zero(b)], flip, ATT_KING);
+}
+
+// SpreadBits[x]: byte i is bit i of x.
+constexpr std::array<std::uint64_t, 256> SpreadBits = [] {
+    std::array<std::uint64_t, 256> t{};
+    for (int x = 0; x < 256; ++x)
+        for (int i = 0; i < 8; ++i)
+            if ((x >> i) & 1) t[x] |= std::uint64_t(1) << (8 * i);
+    return t;
+}();
+
+// Attacker counts kept bit-sliced: c0, c1, c2 the three count bits of every
+// square, over the squares that reached eight.
+struct Counter {
+    TBB c0 = 0, c1 = 0, c2 = 0, over = 0;
+    void add(TBB a) {
+        const TBB k0 = c0 & a;
+        c0 ^= a;
+        const TBB k1 = c1 & k0;
+        c1 ^= k0;
+        over |= c2 & k1;
+        c2 ^= k1;
+    }
+};
+
+constexpr TBB FILE_A = 0x0101010101010101ULL;
+constexpr TBB FILE_H = FILE_A << 7;
+constexpr TBB RANK_1 = 0xFF;
+
+// Attacks of the side to move into map. Below eight attackers a byte is
+// the count ORed with the kinds, whatever the order of the pieces, so the
+// map is assembled from eight bit planes.
+void fillMap(std::uint8_t* map) {
+    const Scacchiera* p = currentPosition;
+    const TBB occ = occupied(p);
+    const TBB own = p->own;
+    Counter n;
+    // The pawn table has nothing for the first rank.
+    const TBB ownPawns = pawns(p) & own & ~RANK_1;
+    const TBB left = (ownPawns & ~FILE_A) << 7;
+    const TBB right = (ownPawns & ~FILE_H) << 9;
+    n.add(left);
+    n.add(right);
+    TBB minor = 0, rook = 0, queen = 0;
+    for (TBB b = knights(p) & own; b; b &= b - 1) {
+        const TBB a = KnightAttacks[std::countr_zero(b)];
+        n.add(a);
+        minor |= a;
+    }
+    for (TBB b = bishops(p) & own; b; b &= b - 1) {
+        const TBB a = bishopAttacks(std::countr_zero(b), occ);
+        n.add(a);
+        minor |= a;
+    }
+    for (TBB b = rooks(p) & own; b; b &= b - 1) {
+        const TBB a = rookAttacks(std::countr_zero(b), occ);
+        n.add(a);
+        rook |= a;
+    }
+    for (TBB b = queens(p) & own; b; b &= b - 1) {
+        const TBB a = queenAttacks(std::countr_zero(b), occ);
+        n.add(a);
+        queen |= a;
+    }
+    TBB king = 0;
+    for (TBB b = kings(p) & own; b; b &= b - 1) {
+        const TBB a = KingAttacks[std::countr_zero(b)];
+        n.add(a);
+        king |= a;
+    }
+    if (n.over) {
+        fillMapByTargets(map);
+        return;
+    }
+    TBB planes[8] = {n.c0, n.c1, n.c2, left | right, minor, rook, queen, king};
+    if (blackToMove(p))
+        for (TBB& plane : planes) plane = __builtin_bswap64(plane);
+    for (int r = 0; r < 8; ++r) {
+        std::uint64_t word = 0;
+        for (int j = 0; j < 8; ++j) word |= SpreadBits[(planes[j] >> (8 * r)) & 0xFF] << j;
+        for (int i = 0; i < 8; ++i) map[8 * r + i] = std::uint8_t(word >> (8 * i));
+    }
 }
 
 // Own pieces of set that the enemy attacks and nothing of ours defends.

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -94,7 +95,8 @@ void pawnHashAlloc() {
     pawnHashTable = nullptr;
     pawnHashCount = 0;
     const std::uint64_t entries = engineParams.pawnHashEntries;
-    if (entries != 0) pawnHashTable = static_cast<hashPawn*>(std::calloc(entries, sizeof(hashPawn)));
+    if (entries != 0 && entries <= SIZE_MAX / sizeof(hashPawn))
+        pawnHashTable = static_cast<hashPawn*>(std::calloc(entries, sizeof(hashPawn)));
     if (pawnHashTable == nullptr) {
         std::printf("Pawn Hash Table Memory Allocation Failed!\n");
         return;

@@ -11,6 +11,7 @@
 #include "search/ordering.h"
 #include "search/quiesce.h"
 #include "search/tt.h"
+#include "tablebase/probe.h"
 
 namespace vendolino {
 
@@ -121,11 +122,22 @@ std::int16_t search(std::int16_t d, std::int16_t ply, std::int16_t alpha, std::i
     // 5. Stop.
     if (pollStop()) return 1;
 
-    // 6. Tablebases (joined when the probe code is in).
+    // 6. Tablebases: a won, drawn or lost class is the node's exact score.
+    const int pieces = std::popcount(occupied(pos));
+    if (engineParams.Syzygy && pieces <= tbMen) {
+        int success = 0;
+        const int wdl = probeWdl(success);
+        if (success != 0) {
+            const std::int16_t v = wdl < -1 ? -10000 : wdl >= 2 ? 10000 : 0;
+            hashStore(d, v, TT_EXACT, entry.move);
+            return v;
+        }
+    }
 
+    // Only the count needs clearing: a line's moves are read up to its
+    // count, and every move below the count was written with it.
     LineRecord child;
     child.count = 0;
-    for (auto& mv : child.argmove) mv = 0;
     Mossa best = 0;
     bool noRaise = true;
     bool noneSearched = true;
@@ -134,7 +146,6 @@ std::int16_t search(std::int16_t d, std::int16_t ply, std::int16_t alpha, std::i
     bool X = noFutility;
     std::int16_t status = r;
     Mossa hashMove = 0;
-    const int pieces = std::popcount(occupied(pos));
 
     if (d == 0) {
         // 7. Horizon. In check with the king in danger somewhere below,
@@ -177,7 +188,6 @@ std::int16_t search(std::int16_t d, std::int16_t ply, std::int16_t alpha, std::i
             if (entry.move == 0) {
                 LineRecord inner;
                 inner.count = 0;
-                for (auto& mv : inner.argmove) mv = 0;
                 const int v = search(std::int16_t(d / 2), 0, std::int16_t(a), std::int16_t(b), inner,
                                      mateBound, true, false, tbMen);
                 if (v <= a)

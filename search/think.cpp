@@ -1,6 +1,7 @@
 // Iterative deepening, the root search and the thinking lines.
 #include "search/think.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -12,11 +13,13 @@
 #include "search/timectl.h"
 #include "search/tt.h"
 #include "shell/startup.h"
+#include "tablebase/rootfilter.h"
 
 namespace vendolino {
 
 SearchInfo searchInfo;
 LineRecord gs_lineH;
+std::uint64_t searchNodes;
 
 namespace {
 
@@ -141,6 +144,7 @@ Mossa think(bool onThread) {
 
     // 1. Fresh tables and the legal root moves.
     searchInfo.depth = 0;
+    searchNodes = 0;
     std::memset(history, 0, sizeof history);
     hashClear(engineParams.hashEntries);
     RootMove list[MAX_ROOT_MOVES];
@@ -163,8 +167,20 @@ Mossa think(bool onThread) {
         return list[0].move;
     }
 
-    // 3. Tablebase root (joined with the root probe).
-    const std::int16_t tbMen = std::int16_t(engineParams.SyzygyMen);
+    // 3. Tablebase root: with few pieces left only the moves that keep the
+    // result are searched, fastest zeroing first, and the tree needs no probes.
+    std::int16_t tbMen = std::int16_t(engineParams.SyzygyMen);
+    bool tbRoot = false;
+    std::int32_t tbScore = 0;
+    if (engineParams.Syzygy != 0 &&
+        std::popcount(occupied(currentPosition)) <= engineParams.SyzygyMen) {
+        std::int32_t dtz = 0;
+        if (rootProbe(list, count, tbScore, dtz)) {
+            tbRoot = true;
+            tbMen = 0;
+            if (count > 1) sortByTbValue(list, 0, count - 1);
+        }
+    }
 
     // 4-5. Deepen with an aspiration window around the last score.
     int d = engineParams.MinDepth;
@@ -185,11 +201,12 @@ Mossa think(bool onThread) {
 
         const int v = rootSearch(list, count, std::int16_t(d), std::int16_t(alpha),
                                  std::int16_t(beta), gs_lineH, ROOT_MATE_BOUND, tbMen);
+        searchNodes += searchInfo.nodes;
         if (searchInfo.stop) break;
 
         best = gs_lineH.argmove[0];
         completed = true;
-        const int shown = v;
+        const int shown = tbRoot && tbScore > v ? tbScore : v;
         if (onThread)
             searchInfo.threadBest = gs_lineH.argmove[0];
         else

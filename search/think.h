@@ -29,6 +29,10 @@ struct LineRecord {
 
 extern LineRecord gs_lineH;
 
+// Nodes of every iteration of the last think, interrupted ones included
+// (SearchInfo's counter restarts with each iteration).
+extern std::uint64_t searchNodes;
+
 // Search the current position and return the move to play: the best move
 // of the last completed iteration, the first legal move when no iteration
 // completed, 0 when there is no legal move. onThread selects whether

@@ -5,7 +5,10 @@
 
 #include "board/position.h"
 #include "config/params.h"
+#include "eval/pawns.h"
+#include "search/tt.h"
 #include "shell/console.h"
+#include "tablebase/registry.h"
 #include "shell/startup.h"
 #include "xboard/xboard.h"
 
@@ -17,8 +20,12 @@ namespace {
 // comes in pieces, each read as a line of its own.
 constexpr int MODE_LINE = 256;
 
+// Each console entry allocates the tables afresh with the configured sizes.
 void enterConsole() {
     engineParams.xboardMode = 0;
+    hashAlloc(engineParams.hashEntries, engineParams.HashSize);
+    pawnHashAlloc();
+    if (engineParams.Syzygy != 0) initTablebases(engineParams.SyzygyPath);
     consoleLoop();
 }
 

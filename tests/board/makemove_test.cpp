@@ -8,6 +8,7 @@
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "eval/values.h"
+#include "support/board_util.h"
 
 using namespace vendolino;
 
@@ -74,6 +75,27 @@ TEST(MakeMove, RandomGamesFromTheStart) {
     }
 }
 
+// Games from the console's test positions, colour-mirrored twins
+// included: thousands of games through every move type.
+TEST(MakeMove, RandomGamesFromVariedStarts) {
+    for (const char* fen : vendolino::testing::seedPositions()) {
+        for (int game = 0; game < 80; ++game) {
+            setStartPosition();
+            ASSERT_EQ(loadFen(fen), 1) << fen;
+            if (game % 2) {
+                // A bare flip hands the move to the other side; the key is
+                // then computed afresh.
+                flipPosition(currentPosition);
+                if (oppKingAttacked()) continue;
+                currentPosition->epFile = EP_NONE;
+                currentPosition->key = computeKey();
+            }
+            randomGame(150);
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+    }
+}
+
 TEST(MakeMove, DoublePushSetsEnPassantFileAndKey) {
     setStartPosition();
     makeMove(makeMossa(MT_PAWN, sq("e2"), sq("e4")));
@@ -107,4 +129,91 @@ TEST(MakeMove, InvalidTypePushesUnchangedCopy) {
     makeMoveFast(makeMossa(7, sq("e2"), sq("e4")));
     EXPECT_EQ(currentPosition - PositionStack, 1);
     EXPECT_TRUE(sameRecord(PositionStack[0], PositionStack[1]));
+}
+
+TEST(MakeMove, RepetitionWithBishops) {
+    setStartPosition();
+    ASSERT_EQ(loadFen("2b1k3/3p4/8/8/8/8/3P4/2B1K3 w - - 0 1"), 1);
+    // Out and back, twice.
+    const Mossa moves[4] = {makeMossa(MT_BISHOP, sq("c1"), sq("a3")), makeMossa(MT_BISHOP, sq("c1"), sq("a3")),
+                            makeMossa(MT_BISHOP, sq("a3"), sq("c1")), makeMossa(MT_BISHOP, sq("a3"), sq("c1"))};
+    for (const Mossa m : moves) makeMove(m);
+    EXPECT_EQ(currentPosition->flags & REP_MASK, 1);
+    for (const Mossa m : moves) makeMove(m);
+    EXPECT_EQ(currentPosition->flags & REP_MASK, 2);
+    // A pawn move is irreversible: the count starts again.
+    makeMove(makeMossa(MT_PAWN, sq("d2"), sq("d3")));
+    EXPECT_EQ(currentPosition->flags & REP_MASK, 0);
+    EXPECT_EQ(currentPosition->fifty, 0);
+}
+
+struct RightsCase {
+    const char* fen;
+    Mossa move;
+    std::uint8_t castle;  // in the new record, the opponent's view
+};
+
+TEST(MakeMove, CastlingRights) {
+    const RightsCase cases[] = {
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", makeMossa(MT_ROOK, 7, 15), 0x13},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", makeMossa(MT_ROOK, 0, 8), 0x23},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", makeMossa(MT_KING, 4, 12), 0x03},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", MOVE_CASTLE_SHORT, 0x03},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", MOVE_CASTLE_LONG, 0x03},
+        // the rook on h1 takes the rook on h8: both short rights go
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", makeMossa(MT_ROOK_CAPTURE, 7, 63), 0x11},
+        // promotion with capture on a8 clears the opponent's long right
+        {"r3k3/1P6/8/8/8/8/8/4K3 w q - 0 1", makeMossa(MT_PROMOTION_CAPTURE, 49, 56, QUEEN), 0x00},
+        {"r3k2r/1P6/8/8/8/8/8/4K3 w kq - 0 1", makeMossa(MT_PROMOTION_CAPTURE, 49, 56, KNIGHT), 0x02},
+        // black to move: its own view
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", makeMossa(MT_ROOK, 7, 15), 0x13},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        setStartPosition();
+        ASSERT_EQ(loadFen(c.fen), 1);
+        makeMove(c.move);
+        EXPECT_EQ(currentPosition->castle, c.castle);
+        EXPECT_EQ(currentPosition->key, computeKey());
+        EXPECT_EQ(currentPosition->score, easyVal());
+    }
+}
+
+TEST(MakeMove, CastlingMovesKingAndRook) {
+    setStartPosition();
+    ASSERT_EQ(loadFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 5 1"), 1);
+    makeMove(MOVE_CASTLE_SHORT);
+    // Black to move: white's king and rook are the opponent's, mirrored.
+    const Scacchiera* p = currentPosition;
+    EXPECT_EQ(pieceOn(p, sq("g8")), KING);
+    EXPECT_EQ(pieceOn(p, sq("f8")), ROOK);
+    EXPECT_EQ(pieceOn(p, sq("e8")), EMPTY);
+    EXPECT_EQ(pieceOn(p, sq("h8")), EMPTY);
+    EXPECT_EQ(p->fifty, 6);
+    EXPECT_EQ(p->castle, 0x03);
+}
+
+TEST(MakeMove, EnPassantRemovesThePawn) {
+    setStartPosition();
+    ASSERT_EQ(loadFen("4k3/8/8/3pP3/8/8/8/4K3 w - d6 7 1"), 1);
+    makeMove(makeMossa(MT_EN_PASSANT, sq("e5"), sq("d6")));
+    const Scacchiera* p = currentPosition;
+    EXPECT_EQ(p->fifty, 0);
+    EXPECT_EQ(p->epFile, EP_NONE);
+    EXPECT_EQ(std::popcount(pawns(p)), 1);
+    EXPECT_EQ(pieceOn(p, sq("d6") ^ 56), PAWN);
+    EXPECT_EQ(pieceOn(p, sq("d5") ^ 56), EMPTY);
+    EXPECT_EQ(p->score, easyVal());
+    EXPECT_EQ(p->key, computeKey());
+}
+
+TEST(MakeMove, QuietMovesCountTheFiftyRule) {
+    setStartPosition();
+    ASSERT_EQ(loadFen("4k3/8/8/8/8/8/4P3/4K1N1 w - - 255 1"), 1);
+    makeMove(makeMossa(MT_KNIGHT, sq("g1"), sq("f3")));
+    EXPECT_EQ(currentPosition->fifty, 0);  // 8-bit counter wraps
+    takeBack();
+    currentPosition->fifty = 10;
+    makeMove(makeMossa(MT_KNIGHT, sq("g1"), sq("f3")));
+    EXPECT_EQ(currentPosition->fifty, 11);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -28,6 +29,8 @@ inline void expectGolden(const std::string& name, const std::string& actual) {
     const std::string path = goldenPath(name);
     const char* refresh = std::getenv("VENDOLINO_REFRESH_GOLDEN");
     if (refresh && std::string(refresh) == "1") {
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
         std::ofstream(path, std::ios::binary) << actual;
         std::printf("refreshed %s\n", path.c_str());
         return;

@@ -56,7 +56,9 @@ TEST(StartUp, ModeChoice) {
              at = run.out.find(Welcome, at + 1))
             ++greetings;
         EXPECT_EQ(greetings, c.consoleEntries);
-        if (c.consoleEntries == 0) EXPECT_EQ(run.out, Banner);
+        if (c.consoleEntries == 0) {
+            EXPECT_EQ(run.out, Banner);
+        }
     }
 }
 

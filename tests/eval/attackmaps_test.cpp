@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "board/attacks.h"
 #include "config/params.h"
 #include "eval/eval.h"
 #include "eval/eval_support.h"
@@ -37,6 +38,12 @@ constexpr MapCase MapCases[] = {
       {12, false, 0x00}}},
     {"3qk3/1p6/2n5/8/8/8/8/4K3 b - - 0 1",
      {{51, true, 0xC2}, {52, true, 0xD3}, {42, true, 0x09}, {11, false, 0x81}, {52, false, 0x00}}},
+    // Two pawns and eight knights on d4: the eighth attack carries into
+    // bit 3 (0x0A, then 0x1B ... 0x1F, 0x30, 0x31, 0x32).
+    {"4k3/8/2N1N3/1N3N2/8/1NP1PN2/2N1N3/4K3 w - - 0 1",
+     {{27, true, 0x32}, {25, true, 0x1B}, {4, true, 0x12}, {51, false, 0x81}, {27, false, 0x00}}},
+    {"4k3/2n1n3/1np1pn2/8/1n3n2/2n1n3/8/4K3 b - - 0 1",
+     {{35, true, 0x32}, {33, true, 0x1B}, {60, true, 0x12}, {11, false, 0x81}, {35, false, 0x00}}},
 };
 
 TEST(AttackMaps, BytesCountAttackersAndMarkTheirKinds) {
@@ -59,6 +66,45 @@ TEST(AttackMaps, BytesCountAttackersAndMarkTheirKinds) {
     }
 }
 
+// The maps as the encoding describes them: every attack of every piece,
+// pawns to king, adds 1 and ORs in its bit.
+void referenceMap(std::uint8_t* map) {
+    const Scacchiera* p = currentPosition;
+    const TBB occ = occupied(p);
+    const int flip = blackToMove(p) ? 56 : 0;
+    std::memset(map, 0, 64);
+    const int order[] = {PAWN, KNIGHT, BISHOP, ROOK, QUEEN, KING};
+    for (int piece : order)
+        for (int s = 0; s < 64; ++s) {
+            if (!((p->own >> s) & 1) || pieceOn(p, s) != piece) continue;
+            TBB targets = 0;
+            std::uint8_t bit = 0;
+            switch (piece) {
+                case PAWN: targets = PawnAttacks[s], bit = ATT_PAWN; break;
+                case KNIGHT: targets = KnightAttacks[s], bit = ATT_MINOR; break;
+                case BISHOP: targets = bishopAttacks(s, occ), bit = ATT_MINOR; break;
+                case ROOK: targets = rookAttacks(s, occ), bit = ATT_ROOK; break;
+                case QUEEN: targets = queenAttacks(s, occ), bit = ATT_QUEEN; break;
+                default: targets = KingAttacks[s], bit = ATT_KING; break;
+            }
+            for (int t = 0; t < 64; ++t)
+                if ((targets >> t) & 1) map[t ^ flip] = std::uint8_t((map[t ^ flip] + 1) | bit);
+        }
+}
+
+TEST(AttackMaps, MatchTheEncodingOverRandomGames) {
+    testing::forRandomPositions(5, 20, 200, [] {
+        std::uint8_t own[64], other[64];
+        referenceMap(own);
+        flipPosition(currentPosition);
+        referenceMap(other);
+        flipPosition(currentPosition);
+        buildAttackMaps();
+        ASSERT_EQ(std::memcmp(attTratto, own, 64), 0);
+        ASSERT_EQ(std::memcmp(attAvv, other, 64), 0);
+    });
+}
+
 struct ThreatCase {
     const char* fen;
     std::int32_t hangingBishop;
@@ -71,9 +117,9 @@ struct ThreatCase {
 constexpr ThreatCase ThreatCases[] = {
     // The e2 bishop, hit by the d3 pawn, is guarded by its king alone;
     // e2 (pawn) is then a king-guarded zone square: 18 + 3.
-    {"k6q/8/8/8/8/3p4/4B3/Q3K3 w - - 0 1", 0, -21, 0},
+    {"k6q/8/8/8/8/3p4/4B3/1Q2K3 w - - 0 1", 0, -21, 0},
     // Away from its king it hangs; h2 and h3 under the queen: 18 + 3.
-    {"k6q/8/8/8/8/3p4/4B3/Q6K w - - 0 1", -20, -21, 0},
+    {"k6q/8/8/8/8/3p4/4B3/1Q5K w - - 0 1", -20, -21, 0},
     // A king on its eighth rank has no cover squares: 12 + 6.
     {"7K/8/8/3N4/8/k7/8/2q5 w - - 0 1", 0, -18, 0},
     // One rook besides the queen: the counter starts at 0.

@@ -73,7 +73,9 @@ TEST(EvalDisplay, RowsAddUp) {
             int t = 0, a = 0, total = 0;
             ASSERT_EQ(std::sscanf(line.c_str() + 17, "%d | %d | %d", &t, &a, &total), 3) << line;
             EXPECT_EQ(total, t - a) << line;
-            if (line.rfind("EasyVal", 0) == 0) EXPECT_EQ(total, easy);
+            if (line.rfind("EasyVal", 0) == 0) {
+                EXPECT_EQ(total, easy);
+            }
             ++rows;
         }
         EXPECT_EQ(rows, 12);

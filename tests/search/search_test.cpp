@@ -128,7 +128,9 @@ TEST_F(Search, MatesAreFoundAndReported) {
         {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", 3, "Mate in 1 \n",
          "h5f7 "},
         {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 3, "Mate in 1 \n", "d1d8 "},
-        {"8/RP6/2k5/8/8/6P1/7P/7K w - - 1 62", 10, "Mate in", ""},
+        // The console's mate and mate8 positions.
+        {"8/RP6/2k5/8/8/6P1/7P/7K w - - 1 62", 12, "Mate in 6 \n", "b7b8q"},
+        {"8/7K/8/8/8/8/R7/7k w - - 0 1", 26, "Mate in 8 \n", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fen);
@@ -137,7 +139,9 @@ TEST_F(Search, MatesAreFoundAndReported) {
         Mossa m = 0;
         const std::string out = thinkOutput(m);
         EXPECT_NE(out.find(c.report), std::string::npos) << out;
-        if (*c.move) EXPECT_EQ(text(m), c.move);
+        if (*c.move) {
+            EXPECT_EQ(text(m), c.move);
+        }
     }
 }
 
@@ -214,6 +218,7 @@ TEST_F(Search, HashMoveValidity) {
         int type;
         int from, to;
         bool valid;
+        bool flip = false;  // set up with the other side to move, then flipped
     };
     const Case cases[] = {
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", MT_PAWN, 12, 28, true},
@@ -229,7 +234,6 @@ TEST_F(Search, HashMoveValidity) {
         {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", MT_PAWN_CAPTURE, 28, 35, true},
         {"4k3/8/8/3P4/4P3/8/8/4K3 w - - 0 1", MT_PAWN_CAPTURE, 28, 35, false},
         {"4k3/8/8/8/4P3/8/8/4K3 w - - 0 1", MT_PAWN_CAPTURE, 28, 35, false},
-        {"8/8/8/3k4/4P3/8/8/4K3 w - - 0 1", MT_PAWN_CAPTURE, 28, 35, false},
         {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", MT_KNIGHT_CAPTURE, 28, 35, false},
         {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", MT_EN_PASSANT, 36, 43, true},
         {"4k3/8/8/3pP3/8/8/8/4K3 w - - 0 1", MT_EN_PASSANT, 36, 43, false},
@@ -237,11 +241,14 @@ TEST_F(Search, HashMoveValidity) {
         {"n3k3/P7/8/8/8/8/8/4K3 w - - 0 1", MT_PROMOTION, 48, 56, false},
         {"1n2k3/P7/8/8/8/8/8/4K3 w - - 0 1", MT_PROMOTION_CAPTURE, 48, 57, true},
         {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", 7, 4, 12, false},
+        // A capture of the king is never a hash move.
+        {"8/8/8/3k4/4P3/8/8/4K3 b - - 0 1", MT_PAWN_CAPTURE, 28, 35, false, true},
         {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", MT_KING, 4, 12, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fen) + " type " + std::to_string(c.type));
         load(c.fen);
+        if (c.flip) flipPosition(currentPosition);
         EXPECT_EQ(validHashMove(makeMossa(c.type, c.from, c.to, c.type == MT_PROMOTION ||
                                                                         c.type == MT_PROMOTION_CAPTURE
                                                                     ? QUEEN
@@ -257,7 +264,7 @@ TEST_F(Search, SingleMoveIsPlayedWithoutSearching) {
     const std::string out = thinkOutput(m);
     EXPECT_EQ(text(m), "a8b8 ");
     EXPECT_EQ(out.substr(0, 10), " 0      0 ");
-    EXPECT_EQ(out.substr(out.size() - 7), " a8b8  \n");
+    EXPECT_EQ(out.substr(out.size() - 8), " a8b8  \n");
     EXPECT_EQ(out.find('\n'), out.size() - 1);
 }
 

@@ -7,6 +7,7 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "search/see.h"
+#include "search/think.h"
 
 namespace vendolino {
 namespace {
@@ -31,8 +32,6 @@ constexpr SeeCase Cases[] = {
     // Pawn takes a queen defended by a pawn: 950 - 100.
     {"4k3/8/2p5/3q4/4P3/8/8/4K3 w - - 0 1", MT_PAWN_CAPTURE, "e4", "d5", 0, 850, 0},
     {"4k3/8/8/4p3/3Q4/2P5/8/4K3 b - - 0 1", MT_PAWN_CAPTURE, "e5", "d4", 0, 850, 0},
-    // A king on the destination ends it at once.
-    {"4k3/8/8/8/8/8/8/4RK2 w - - 0 1", MT_ROOK_CAPTURE, "e1", "e8", 0, 10000, 0},
     // A king taking a defended pawn is charged the king.
     {"4k3/8/8/8/8/3p4/2p5/3K4 w - - 0 1", MT_KING_CAPTURE, "d1", "c2", 0, 100 - 10000, -1},
     // Knight takes a pawn: defended by a pawn, and undefended.
@@ -44,7 +43,7 @@ constexpr SeeCase Cases[] = {
     // A slider behind a removed attacker joins in (x-ray through the file).
     {"3rk3/3r4/8/3p4/8/2N5/3R4/3RK3 w - - 0 1", MT_KNIGHT_CAPTURE, "c3", "d5", 0, 100, 0},
     // Pawn takes knight: never losing, whatever the exchange.
-    {"4k3/8/2p5/3n4/4P3/8/8/4K3 w - - 0 1", MT_PAWN_CAPTURE, "e4", "d5", 0, 325, 0},
+    {"4k3/8/2p5/3n4/4P3/8/8/4K3 w - - 0 1", MT_PAWN_CAPTURE, "e4", "d5", 0, 225, 0},
     // Queen takes a pawn defended by a pawn.
     {"4k3/8/2p5/3p4/8/8/8/3QK3 w - - 0 1", MT_QUEEN_CAPTURE, "d1", "d5", 0, -850, -1},
     // A quiet knight move onto a square a pawn guards.
@@ -77,6 +76,17 @@ TEST(StaticExchange, Cases) {
         EXPECT_EQ(currentPosition, where);
         EXPECT_EQ(std::memcmp(&before, currentPosition, sizeof before), 0);
     }
+}
+
+TEST(StaticExchange, KingOnTheDestinationEndsItAtOnce) {
+    setStartPosition();
+    ASSERT_EQ(loadFen("4k3/8/8/8/8/8/8/4RK2 b - - 0 1"), 1);
+    flipPosition(currentPosition);  // white to move, able to take the king
+    const Scacchiera* where = currentPosition;
+    const std::uint32_t nodes = searchInfo.nodes;
+    EXPECT_EQ(see(makeMossa(MT_ROOK_CAPTURE, 4, 60)), 10000);
+    EXPECT_EQ(searchInfo.nodes, nodes);  // no move was made
+    EXPECT_EQ(currentPosition, where);
 }
 
 TEST(StaticExchange, DiagnosticReport) {

@@ -1,0 +1,78 @@
+// Move ordering. Everything works in place on the node's own lists: the
+// chosen move goes to the end, where the search takes it from.
+#include "search/ordering.h"
+
+#include <utility>
+
+namespace vendolino {
+
+std::int32_t history[2][64][64];
+std::uint32_t killer[64][2];
+
+Mossa pickCapture(CaptureList& list) {
+    int best = 0;
+    for (int i = 1; i < list.count; ++i)
+        if (list.entries[i].score > list.entries[best].score) best = i;
+    const Mossa m = list.entries[best].move;
+    list.entries[best] = list.entries[list.count - 1];
+    return m;
+}
+
+bool removeMove(MoveList& list, Mossa m) {
+    for (int i = 0; i < list.count; ++i) {
+        if (list.moves[i] == m) {
+            list.moves[i] = list.moves[--list.count];
+            return true;
+        }
+    }
+    return false;
+}
+
+bool removeCapture(CaptureList& list, Mossa m) {
+    for (int i = 0; i < list.count; ++i) {
+        if (list.entries[i].move == m) {
+            list.entries[i] = list.entries[--list.count];
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whichever killer stands first in the list wins; the two slots have no
+// priority between them.
+bool killerFirst(int ply, MoveList& list) {
+    const Mossa k0 = killer[ply][0], k1 = killer[ply][1];
+    const int last = list.count - 1;
+    for (int i = 0; i <= last; ++i) {
+        if (list.moves[i] == k0 || list.moves[i] == k1) {
+            std::swap(list.moves[i], list.moves[last]);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Not a full maximum search: the last entry ends up as the last move, in
+// scan order, that beat the running threshold.
+void historyPass(MoveList& list) {
+    const int c = currentPosition->flags >> 7;
+    const int last = list.count - 1;
+    std::int32_t threshold = 1;
+    for (int i = 0; i <= last; ++i) {
+        const Mossa m = list.moves[i];
+        if (history[c][moveFrom(m)][moveTo(m)] > threshold) {
+            std::swap(list.moves[i], list.moves[last]);
+            const Mossa now = list.moves[i];
+            threshold = history[c][moveFrom(now)][moveTo(now)];
+        }
+    }
+}
+
+void updateKiller(int ply, Mossa m) {
+    if (m != killer[ply][0]) {
+        killer[ply][1] = killer[ply][0];
+        killer[ply][0] = m;
+    }
+}
+
+}  // namespace vendolino

@@ -1,0 +1,37 @@
+// Move ordering: capture picking, hash-move removal, killers and history.
+#pragma once
+
+#include <cstdint>
+
+#include "board/movegen.h"
+
+namespace vendolino {
+
+// history[colour of the mover][from][to], squares in the mover's view.
+// Cleared at the start of every search.
+extern std::int32_t history[2][64][64];
+// Two killers per ply, slot 0 the most recent. Cleared every iteration.
+extern std::uint32_t killer[64][2];
+
+// The move of the highest-scored entry (the earliest of equals); the last
+// entry takes its place and the caller then decrements the count.
+Mossa pickCapture(CaptureList& list);
+
+// Remove the first entry equal to m, the last entry taking its place.
+bool removeMove(MoveList& list, Mossa m);
+bool removeCapture(CaptureList& list, Mossa m);
+
+// Move a killer of this ply to the end of the quiet list, if one is there.
+bool killerFirst(int ply, MoveList& list);
+
+// One scan that moves a quiet move with a high history value to the end.
+void historyPass(MoveList& list);
+
+void updateKiller(int ply, Mossa m);
+
+// At a quiet beta cut-off at remaining depth d.
+inline void updateHistory(int colour, Mossa m, int depth) {
+    history[colour][moveFrom(m)][moveTo(m)] += depth * depth;
+}
+
+}  // namespace vendolino

@@ -1,0 +1,79 @@
+// Search benchmark: the node-count signature and nodes per second.
+#include "search/searchbench.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "board/fen.h"
+#include "board/position.h"
+#include "config/params.h"
+#include "search/think.h"
+#include "search/timectl.h"
+#include "search/tt.h"
+#include "shell/startup.h"
+
+namespace vendolino {
+
+namespace {
+
+struct SearchBenchPosition {
+    const char* fen;
+    int depth;
+};
+
+constexpr SearchBenchPosition SearchBenchPositions[] = {
+    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 10},
+    {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 8},
+    {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 14},
+    {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 8},
+    {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", 8},
+    {"r3qrk1/pp2ppbp/6p1/1Np5/P7/2PP3P/1P2QPP1/R2R2K1 w - - 0 1", 9},
+    {"3r1rk1/pp1b1p1p/3b1qp1/3P4/2B5/2NQ4/PP3PPP/R4RK1 b - - 4 21", 9},
+    {"r1b2rk1/ppn1ppb1/2pq2p1/4N3/3P1PP1/2N4p/PP1QBP1P/R2R2K1 b - - 1 21", 9},
+    {"4r1k1/p1qr1p2/2pb1Bp1/1p5p/3P1n1R/1B3P2/PP3PK1/2Q4R w - - 0 1", 9},
+    {"8/pr6/1p4R1/1Pkp1p2/8/P5P1/3n1PKP/1R6 w - - 0 43", 11},
+    {"8/k7/3p4/p2P1p2/P2P1P2/8/8/K7 w - - 0 1", 18},
+    {"8/RP6/2k5/8/8/6P1/7P/7K w - - 1 62", 12},
+};
+
+}  // namespace
+
+std::uint64_t runSearchBench(bool print) {
+    if (hashTableEntries() != std::uint64_t(SEARCH_BENCH_HASH_MB) * 65536) {
+        engineParams.HashSize = SEARCH_BENCH_HASH_MB;
+        engineParams.hashEntries = std::uint64_t(SEARCH_BENCH_HASH_MB) * 65536;
+        hashAlloc(engineParams.hashEntries, SEARCH_BENCH_HASH_MB);
+    }
+    engineParams.MinDepth = 1;
+    engineParams.PostThinking = 0;
+    engineParams.Syzygy = 0;
+    engineParams.ponderEnabled = 0;
+    timeControl.moveTimeLimit = 0x7FFFFFFF;
+    timeControl.allocatedTime = 0x7FFFFFFF;
+
+    if (print) std::printf("Running search benchmark. . .\n");
+    std::uint64_t total = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (const SearchBenchPosition& b : SearchBenchPositions) {
+        setStartPosition();
+        loadFen(b.fen);
+        engineParams.MaxDepth = b.depth;
+        searchInfo.stop = 0;
+        searchInfo.startTime = getTimeMs();
+        think(false);
+        total += searchNodes;
+        if (print) std::printf("depth %2d  nodes %12llu  %s\n", b.depth,
+                               static_cast<unsigned long long>(searchNodes), b.fen);
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (print) {
+        std::printf("\nSearch nodes:           %12llu\n", static_cast<unsigned long long>(total));
+        std::printf("Search nodes per second: %11.0f\n", seconds > 0 ? double(total) / seconds : 0.0);
+        std::printf("Search time:            %12.2f\n", seconds);
+        std::fflush(stdout);
+    }
+    return total;
+}
+
+}  // namespace vendolino
