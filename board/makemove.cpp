@@ -4,6 +4,7 @@
 
 #include <array>
 #include <bit>
+#include <cassert>
 
 #include "eval/values.h"
 #include "search/think.h"
@@ -51,6 +52,15 @@ static_assert(ZobristEp[8] == 0 && ZobristEp[7] != 0 && ZobristCastle[51] != 0);
 namespace {
 
 constexpr TBB SQ(int s) { return TBB(1) << s; }
+
+// Occupied squares, counted without a library call on builds for CPUs
+// without a population-count instruction.
+inline int pieceCount(TBB b) {
+    b = b - ((b >> 1) & 0x5555555555555555ULL);
+    b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
+    b = (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return int((b * 0x0101010101010101ULL) >> 56);
+}
 
 // castle &= CastleFromMask[from] for rook and king moves, &= CastleToMask[to]
 // for captures: a rook leaving its corner, or taken in the opponent's corner.
@@ -100,6 +110,14 @@ inline void countRepetition(Scacchiera* n) {
             return;
         }
     }
+}
+
+// The key of the new (flipped) record from the old one: the piece keys the
+// move changed, the side, and the castling and en-passant entries of both
+// records.
+inline void updateKey(const Scacchiera* before, Scacchiera* after, std::uint64_t pieceKeys) {
+    after->key = before->key ^ pieceKeys ^ ZobristSide ^ ZobristCastle[before->castle] ^
+                 ZobristCastle[after->castle] ^ ZobristEp[before->epFile] ^ ZobristEp[after->epFile];
 }
 
 // Copy, change by the move type, flip, count repetitions; with Full also
@@ -164,7 +182,7 @@ inline void make(Mossa m) {
         ++n->fifty;
         reversible = true;
         if constexpr (Full) {
-            const int count = std::popcount(occupied(p));
+            const int count = pieceCount(occupied(p));
             delta = kingAt(to, count) - kingAt(from, count);
             key = ZobristPiece[mover][KING][from] ^ ZobristPiece[mover][KING][to];
         }
@@ -186,7 +204,7 @@ inline void make(Mossa m) {
         n->epFile = EP_NONE;
         n->fifty = 0;
         if constexpr (Full) {
-            const int count = std::popcount(occupied(p));
+            const int count = pieceCount(occupied(p));
             delta = pieceValue(victim) + pst(victim, to ^ 56);
             if (piece == KING) {
                 const int k2 = std::countr_zero(kings(p) & ~p->own) ^ 56;
@@ -224,7 +242,7 @@ inline void make(Mossa m) {
         n->epFile = EP_NONE;
         n->fifty = 0;
         if constexpr (Full) {
-            const int count = std::popcount(occupied(p));
+            const int count = pieceCount(occupied(p));
             delta = pieceValue(q) + pst(q, to) + pieceValue(victim) + pst(victim, to ^ 56) -
                     pst(PAWN, from) - 100 + captureKingTerms(count);
             key = ZobristPiece[mover][PAWN][from] ^ ZobristPiece[mover][q][to] ^
@@ -242,7 +260,7 @@ inline void make(Mossa m) {
         ++n->fifty;
         reversible = true;
         if constexpr (Full) {
-            const int count = std::popcount(occupied(p));
+            const int count = pieceCount(occupied(p));
             delta = kingAt(6, count) - kingAt(4, count) + pst(ROOK, 5) - pst(ROOK, 7);
             key = ZobristPiece[mover][KING][4] ^ ZobristPiece[mover][KING][6] ^
                   ZobristPiece[mover][ROOK][7] ^ ZobristPiece[mover][ROOK][5];
@@ -258,7 +276,7 @@ inline void make(Mossa m) {
         ++n->fifty;
         reversible = true;
         if constexpr (Full) {
-            const int count = std::popcount(occupied(p));
+            const int count = pieceCount(occupied(p));
             delta = kingAt(2, count) - kingAt(4, count) + pst(ROOK, 3) - pst(ROOK, 0);
             key = ZobristPiece[mover][KING][4] ^ ZobristPiece[mover][KING][2] ^
                   ZobristPiece[mover][ROOK][0] ^ ZobristPiece[mover][ROOK][3];
@@ -270,7 +288,7 @@ inline void make(Mossa m) {
         n->epFile = EP_NONE;
         n->fifty = 0;
         if constexpr (Full) {
-            const int count = std::popcount(occupied(p));
+            const int count = pieceCount(occupied(p));
             delta = 100 + pst(PAWN, (to - 8) ^ 56) + pst(PAWN, to) - pst(PAWN, from) +
                     captureKingTerms(count);
             key = ZobristPiece[mover][PAWN][from] ^ ZobristPiece[mover][PAWN][to] ^
@@ -294,10 +312,7 @@ inline void make(Mossa m) {
     n->flags = std::uint8_t((p->flags & FLAG_BLACK) ^ FLAG_BLACK);
     if (reversible) countRepetition(n);
 
-    if constexpr (Full) {
-        n->key = p->key ^ key ^ ZobristSide ^ ZobristCastle[p->castle] ^ ZobristCastle[n->castle] ^
-                 ZobristEp[p->epFile] ^ ZobristEp[n->epFile];
-    }
+    if constexpr (Full) updateKey(p, n, key);
 }
 
 // Key share of the side to move's pieces, keyed with colour c.
@@ -313,7 +328,16 @@ std::uint64_t sideKey(TBB mine, TBB p1, TBB p2, TBB p4, int c) {
 
 }  // namespace
 
-void makeMove(Mossa m) { make<true>(m); }
+void makeMove(Mossa m) {
+    make<true>(m);
+#ifndef NDEBUG
+    // Taking a king (only possible from an illegal position) leaves the
+    // balance off by the king; every other move keeps both exact.
+    const bool kingTaken = (moveType(m) & 8) && pieceOn(currentPosition - 1, moveTo(m)) == KING;
+    assert(currentPosition->key == computeKey());
+    assert(kingTaken || currentPosition->score == easyVal());
+#endif
+}
 
 void makeMoveFast(Mossa m) { make<false>(m); }
 

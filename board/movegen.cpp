@@ -5,6 +5,7 @@
 // engine's behaviour.
 #include "board/movegen.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -22,6 +23,35 @@ constexpr TBB FILE_A = 0x0101010101010101ULL;
 constexpr TBB FILE_H = 0x8080808080808080ULL;
 
 inline int lsb(TBB b) { return std::countr_zero(b); }
+
+// Empty-board lines through each square: a slider off these lines cannot
+// attack the square, so its lookup is skipped.
+constexpr std::array<TBB, 64> RookLines = [] {
+    std::array<TBB, 64> t{};
+    for (int s = 0; s < 64; ++s)
+        t[s] = ((0x0101010101010101ULL << (s % 8)) | (0xFFULL << (8 * (s / 8)))) & ~(TBB(1) << s);
+    return t;
+}();
+
+constexpr std::array<TBB, 64> BishopLines = [] {
+    std::array<TBB, 64> t{};
+    for (int s = 0; s < 64; ++s)
+        for (int o = 0; o < 64; ++o)
+            if (o != s && (o % 8 - s % 8 == o / 8 - s / 8 || o % 8 - s % 8 == s / 8 - o / 8))
+                t[s] |= TBB(1) << o;
+    return t;
+}();
+
+// Pieces of `side` attacking square k: sliders through occ, leapers, and
+// pawns on `pawnSquares` (the two squares from which a pawn of that side
+// takes on k).
+inline TBB attackersOf(const Scacchiera* p, int k, TBB side, TBB occ, TBB pawnSquares) {
+    TBB a = (KnightAttacks[k] & knights(p)) | (KingAttacks[k] & kings(p)) | (pawnSquares & pawns(p));
+    const TBB rq = rooksQueens(p) & side, bq = bishopsQueens(p) & side;
+    if (rq & RookLines[k]) a |= rookAttacks(k, occ) & rq;
+    if (bq & BishopLines[k]) a |= bishopAttacks(k, occ) & bq;
+    return a & side;
+}
 
 // The lists have fixed room; a position with absurd material could in
 // principle produce more entries, which are then dropped rather than
@@ -410,22 +440,18 @@ void genLegalCaptures(CaptureList& out) {
 
 TBB checkers() {
     const Scacchiera* p = currentPosition;
-    const TBB occ = occupied(p), opp = occ ^ p->own;
+    const TBB occ = occupied(p);
     const TBB kb = kings(p) & p->own;
-    const int k = lsb(kb);
     const TBB pawnSquares = ((kb << 9) & ~FILE_A) | ((kb << 7) & ~FILE_H);
-    return opp & ((rookAttacks(k, occ) & rooksQueens(p)) | (bishopAttacks(k, occ) & bishopsQueens(p)) |
-                  (KnightAttacks[k] & knights(p)) | (KingAttacks[k] & kings(p)) | (pawnSquares & pawns(p)));
+    return attackersOf(p, lsb(kb), occ ^ p->own, occ, pawnSquares);
 }
 
 TBB oppKingAttacked() {
     const Scacchiera* p = currentPosition;
-    const TBB occ = occupied(p), own = p->own;
-    const TBB kb = kings(p) & (occ ^ own);
-    const int k = lsb(kb);
+    const TBB occ = occupied(p);
+    const TBB kb = kings(p) & (occ ^ p->own);
     const TBB pawnSquares = ((kb >> 9) & 0x007F7F7F7F7F7F7FULL) | ((kb >> 7) & 0x00FEFEFEFEFEFEFEULL);
-    return own & ((rookAttacks(k, occ) & rooksQueens(p)) | (bishopAttacks(k, occ) & bishopsQueens(p)) |
-                  (KnightAttacks[k] & knights(p)) | (KingAttacks[k] & kings(p)) | (pawnSquares & pawns(p)));
+    return attackersOf(p, lsb(kb), p->own, occ, pawnSquares);
 }
 
 }  // namespace vendolino

@@ -7,6 +7,8 @@
 #include <bit>
 #include <cassert>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #include "board/attacks.h"
 #include "board/fen.h"
@@ -144,7 +146,7 @@ std::int32_t evalPass(bool mapsBuilt, EvalTerms* rec) {
     const int enemyK = std::countr_zero(allKings & enemy);
     const int nOwnPawns = std::min(std::popcount(ownPawns), 8);
 
-    // 1-3. Pawn structure, pawn endings and passed pawns near the kings.
+    // Pawn structure, pawn endings and passed pawns near the kings.
     const PawnInfo pi = pawnStructure();
     const TBB passed = pi.passed;
     std::int32_t pawnTerms = pi.score;
@@ -164,7 +166,8 @@ std::int32_t evalPass(bool mapsBuilt, EvalTerms* rec) {
     const TBB enemySpan = sideways(southFill(enemyPawns));
     const TBB outposts = OUTPOST_ZONE & ~enemySpan & ownSpan;
 
-    // 4-5. Knights; v is the set of knights not yet visited, s included.
+    // Knights; v is the set of knights not yet visited, s included, and
+    // the tests on v look at all of them.
     for (TBB v = knights(p) & own; v; v &= v - 1) {
         const int s = std::countr_zero(v);
         const TBB att = KnightAttacks[s];
@@ -185,7 +188,7 @@ std::int32_t evalPass(bool mapsBuilt, EvalTerms* rec) {
         }
     }
 
-    // 6. Bishops.
+    // Bishops.
     int bishopCount = 0;
     int bishopSquare = 0;
     for (TBB v = bishops(p) & own; v; v &= v - 1) {
@@ -206,7 +209,7 @@ std::int32_t evalPass(bool mapsBuilt, EvalTerms* rec) {
         if constexpr (Record) rec->bishopPair += 30;
     }
 
-    // 7. Rooks.
+    // Rooks.
     for (TBB v = rooks(p) & own; v; v &= v - 1) {
         const int s = std::countr_zero(v);
         sum += rookPawnAdjust[nOwnPawns];
@@ -226,11 +229,11 @@ std::int32_t evalPass(bool mapsBuilt, EvalTerms* rec) {
         for (TBB b = passed & file; b; b &= b - 1) sum += s < std::countr_zero(b) ? 15 : -15;
     }
 
-    // 8. Queens.
+    // Queens.
     for (TBB v = queens(p) & own; v; v &= v - 1)
         if (std::popcount(queenAttacks(std::countr_zero(v), occ)) <= 7) sum -= 10;
 
-    // 9. Hanging pieces and king safety.
+    // Hanging pieces and king safety.
     if (mapsBuilt) {
         if constexpr (Record)
             sum = threatTermsRecorded(sum, ownK, *rec);
@@ -309,6 +312,31 @@ double evaluationCostNs(int rounds) {
     currentPosition = savedPointer;
     const double ns = std::chrono::duration<double, std::nano>(stop - start).count();
     return rounds > 0 ? ns / (double(rounds) * count) : 0.0;
+}
+
+int benchEvaluation() {
+    constexpr int Rounds = 100000;
+    constexpr std::uint64_t Entries = 43690;  // 1 MB
+    hashPawn* const savedTable = pawnHashTable;
+    const std::uint64_t savedCount = pawnHashCount;
+    const int positions = int(sizeof(CostPositions) / sizeof(CostPositions[0]));
+    std::printf("evaluation (single thread, %d middlegame and endgame positions x %d)\n", positions, Rounds);
+    std::printf("%-16s %12s\n", "pawn hash", "ns/evaluate");
+    pawnHashTable = nullptr;
+    pawnHashCount = 0;
+    std::printf("%-16s %12.1f\n", "none", evaluationCostNs(Rounds));
+    hashPawn* const table = static_cast<hashPawn*>(std::calloc(Entries, sizeof(hashPawn)));
+    if (table) {
+        pawnHashTable = table;
+        pawnHashCount = Entries;
+        std::printf("%-16s %12.1f\n", "1 MB, warm", evaluationCostNs(Rounds));
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+    std::free(table);
+    pawnHashTable = savedTable;
+    pawnHashCount = savedCount;
+    return 0;
 }
 
 }  // namespace vendolino

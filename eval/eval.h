@@ -22,4 +22,8 @@ std::int32_t evalSide(bool mapsBuilt);
 // positions, each evaluated rounds times (for the benchmark command).
 double evaluationCostNs(int rounds);
 
+// The benchmark section: the cost figure without a pawn table and with a
+// warm one. Returns 0 (nothing to check).
+int benchEvaluation();
+
 }  // namespace vendolino

@@ -134,9 +134,10 @@ std::int16_t search(std::int16_t d, std::int16_t ply, std::int16_t alpha, std::i
         }
     }
 
+    // Only the count needs clearing: a line's moves are read up to its
+    // count, and every move below the count was written with it.
     LineRecord child;
     child.count = 0;
-    for (auto& mv : child.argmove) mv = 0;
     Mossa best = 0;
     bool noRaise = true;
     bool noneSearched = true;
@@ -187,7 +188,6 @@ std::int16_t search(std::int16_t d, std::int16_t ply, std::int16_t alpha, std::i
             if (entry.move == 0) {
                 LineRecord inner;
                 inner.count = 0;
-                for (auto& mv : inner.argmove) mv = 0;
                 const int v = search(std::int16_t(d / 2), 0, std::int16_t(a), std::int16_t(b), inner,
                                      mateBound, true, false, tbMen);
                 if (v <= a)

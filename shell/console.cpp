@@ -16,13 +16,13 @@
 #include "eval/eval.h"
 #include "eval/evaldisplay.h"
 #include "eval/pawns.h"
-#include "search/tt.h"
 #include "search/gameend.h"
-#include "shell/startup.h"
-#include "xboard/xboard.h"
 #include "search/think.h"
 #include "search/timectl.h"
+#include "search/tt.h"
+#include "shell/startup.h"
 #include "tablebase/tbtest.h"
+#include "xboard/xboard.h"
 
 namespace vendolino {
 
@@ -33,17 +33,18 @@ namespace {
 constexpr int CONSOLE_LINE = 256;
 
 // 1 and the line in buf without its line ending, or 0 at end of input.
+// Read byte by byte, so that a zero byte inside a line cannot hide where
+// the line ends.
 int readLine(char* buf) {
-    if (!std::fgets(buf, CONSOLE_LINE, stdin)) return 0;
-    std::size_t n = std::strlen(buf);
-    if (n > 0 && buf[n - 1] == '\n') {
-        buf[--n] = '\0';
-    } else {
-        int c;
-        do c = std::getchar();
-        while (c != '\n' && c != EOF);
+    int n = 0;
+    int c = std::getchar();
+    if (c == EOF) return 0;
+    while (c != '\n' && c != EOF) {
+        if (n < CONSOLE_LINE - 1) buf[n++] = char(c);
+        c = std::getchar();
     }
-    if (n > 0 && buf[n - 1] == '\r') buf[--n] = '\0';
+    if (n > 0 && buf[n - 1] == '\r') --n;
+    buf[n] = '\0';
     return 1;
 }
 
@@ -210,7 +211,18 @@ void cmdQuit(const char*) { engineParams.quitRequested = 1; }
 
 void cmdBoard(const char*) { showBoard(); }
 
-void cmdFlip(const char*) { flipPosition(currentPosition); }
+// Hands the move to the other side (the key is left as it was). The
+// en-passant right belonged to the side losing the move, so it goes: kept,
+// it would let the other side capture a pawn that is not there. A side to
+// move in check keeps the move, since the other side could take the king.
+void cmdFlip(const char*) {
+    if (checkers()) {
+        std::printf("#DEBUG c refused: the side to move is in check\n");
+        return;
+    }
+    flipPosition(currentPosition);
+    currentPosition->epFile = EP_NONE;
+}
 
 void cmdParam(const char*) { showParams(); }
 

@@ -4,10 +4,15 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
+#include "board/fen.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
+#include "search/ordering.h"
 #include "tablebase/registry.h"
 #include "tablebase/tbfile.h"
 #include "tablebase/tbindex.h"
@@ -52,18 +57,6 @@ bool fillSquares(const std::uint8_t* order, int from, int n, const TableView& v,
         if (i == from || order[i] != order[i - 1])
             if (!appendSquares(order[i], v, flip, p, count, n)) return false;
     return count == n;
-}
-
-// The capture with the highest ordering score, the first among equals;
-// the last entry takes its place.
-Mossa takeCapture(CaptureList& list) {
-    int best = 0;
-    for (int i = 1; i < list.count; ++i)
-        if (list.entries[i].score > list.entries[best].score) best = i;
-    Mossa m = list.entries[best].move;
-    list.entries[best] = list.entries[list.count - 1];
-    --list.count;
-    return m;
 }
 
 bool loadWdlLocked(WdlTable* t, std::uint64_t K) {
@@ -287,7 +280,8 @@ int probeCaptures(int alpha, int beta, int& success) {
     clearCaptureList(list);
     genCapturesNoEp(list);
     for (int k = list.count; k > 0; --k) {
-        Mossa m = takeCapture(list);
+        Mossa m = pickCapture(list);
+        --list.count;
         if (!legalAfterMake(m)) continue;
         int v = -probeCaptures(-beta, -alpha, success);
         takeBack();
@@ -443,6 +437,51 @@ int probeDtz(int& success) {
             d = e;
     }
     return d;
+}
+
+int benchProbes(const char* caseFile, double& wdlMicros, double& dtzMicros) {
+    wdlMicros = dtzMicros = 0;
+    std::FILE* f = std::fopen(caseFile, "r");
+    if (!f) return 0;
+    std::vector<Scacchiera> positions;
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+        if (char* comma = std::strchr(line, ',')) *comma = 0;
+        setStartPosition();
+        if (loadFen(line)) positions.push_back(*currentPosition);
+    }
+    std::fclose(f);
+    if (positions.empty()) return 0;
+
+    auto place = [](const Scacchiera& p) {
+        PositionStack[0] = p;
+        currentPosition = &PositionStack[0];
+    };
+    int success = 0;
+    for (const Scacchiera& p : positions) {
+        place(p);
+        probeDtz(success);
+        probeWdl(success);
+    }
+    const int passes = 10;
+    using Clock = std::chrono::steady_clock;
+    auto start = Clock::now();
+    for (int k = 0; k < passes; ++k)
+        for (const Scacchiera& p : positions) {
+            place(p);
+            probeWdl(success);
+        }
+    auto middle = Clock::now();
+    for (int k = 0; k < passes; ++k)
+        for (const Scacchiera& p : positions) {
+            place(p);
+            probeDtz(success);
+        }
+    auto end = Clock::now();
+    const double probes = double(passes) * double(positions.size());
+    wdlMicros = std::chrono::duration<double, std::micro>(middle - start).count() / probes;
+    dtzMicros = std::chrono::duration<double, std::micro>(end - middle).count() / probes;
+    return int(positions.size());
 }
 
 }  // namespace vendolino

@@ -3,6 +3,7 @@
 // size, so a truncated or damaged file is rejected instead of read past.
 #include "tablebase/tbfile.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,10 +26,11 @@ inline std::uint16_t readLe16(const std::uint8_t* p) { return std::uint16_t(p[0]
 // Big-endian read of the bit stream at offset q of blocks; bytes past
 // avail read as 0.
 inline std::uint64_t readStream(const std::uint8_t* blocks, std::uint64_t q, int bytes, std::uint64_t avail) {
-    if (q + std::uint64_t(bytes) <= avail) {
-        std::uint64_t v = 0;
-        for (int i = 0; i < bytes; ++i) v = v << 8 | blocks[q + std::uint64_t(i)];
-        return v;
+    if (q + 8 <= avail) {
+        std::uint64_t v;
+        std::memcpy(&v, blocks + q, 8);
+        if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+        return bytes == 8 ? v : v >> 32;
     }
     std::uint64_t v = 0;
     for (int i = 0; i < bytes; ++i) v = v << 8 | (q + std::uint64_t(i) < avail ? blocks[q + std::uint64_t(i)] : 0);
@@ -168,8 +170,10 @@ void placeSizes(Layout& l, SectionDecoder* d, const std::uint64_t sizes[3]) {
     l.skip(sizes[1]);
 }
 
+// A constant section has no data, so nothing is aligned for it (a file of
+// constant sections may end before the next multiple of 64).
 void placeData(Layout& l, SectionDecoder* d, const std::uint64_t sizes[3]) {
-    if (!d || !l.ok) return;
+    if (!d || !l.ok || d->indexBits == 0) return;
     l.toMultiple(64);
     d->blocks = l.here();
     l.skip(sizes[2]);

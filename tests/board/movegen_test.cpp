@@ -11,6 +11,7 @@
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "support/board_util.h"
+#include "support/fen_mirror.h"
 
 using namespace vendolino;
 using vendolino::testing::moveName;
@@ -350,4 +351,43 @@ TEST(MoveGen, QuietChecks) {
             makeMove(moves[rng.next() % count]);
         }
     }
+}
+
+// Any material is accepted as long as each side has one king: the lists
+// then hold what fits and nothing is written past their end.
+TEST(MoveGen, CrowdedBoardsStayInsideTheLists) {
+    const std::string crowded[] = {
+        "6qk/6qq/qqqqqqqq/QQQQQQQQ/qqqqqqqq/QQQQQQQQ/qqqqqqqq/KQQQQQQQ w - - 0 1",
+        vendolino::testing::mirrorFen("6qk/6qq/qqqqqqqq/QQQQQQQQ/qqqqqqqq/QQQQQQQQ/qqqqqqqq/KQQQQQQQ w - - 0 1"),
+        "6bk/6pp/8/Q1Q1Q1Q1/1Q1Q1Q1Q/Q1Q1Q1Q1/1Q1Q1Q1Q/K7 w - - 0 1",
+    };
+    for (const auto& fen : crowded) {
+        SCOPED_TRACE(fen);
+        load(fen.c_str());
+        CaptureList captures;
+        MoveList quiets;
+        clearCaptureList(captures);
+        clearMoveList(quiets);
+        genCaptures(captures);
+        genQuiet(quiets);
+        EXPECT_LE(captures.count, MAX_CAPTURES);
+        EXPECT_LE(quiets.count, MAX_QUIETS);
+        if (checkers()) genEvasions(checkers(), captures, quiets);
+        clearMoveList(quiets);
+        genQuietChecks(quiets);
+        Mossa moves[MAX_CAPTURES + MAX_QUIETS];
+        int count = 0;
+        genLegalMoves(moves, count);
+        RootMove root[MAX_ROOT_MOVES];
+        genLegalRootMoves(root, count);
+        EXPECT_LE(count, MAX_ROOT_MOVES);
+        clearCaptureList(captures);
+        genLegalCaptures(captures);
+        EXPECT_LE(captures.count, MAX_CAPTURES);
+    }
+    load("6qk/6qq/qqqqqqqq/QQQQQQQQ/qqqqqqqq/QQQQQQQQ/qqqqqqqq/KQQQQQQQ w - - 0 1");
+    CaptureList captures;
+    clearCaptureList(captures);
+    genCaptures(captures);
+    EXPECT_EQ(captures.count, MAX_CAPTURES);  // more captures exist than fit
 }

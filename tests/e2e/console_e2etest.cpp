@@ -2,6 +2,9 @@
 // compared with a golden file per scenario (see golden.h to refresh them).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "e2e/golden.h"
@@ -46,6 +49,10 @@ const Scenario Scenarios[] = {
     // undo at the root, moves, illegal moves, side flip
     {"moves", SmallIni,
      "console\nnew\nforce\nundo\ne2e4\ne2e5\ne7e5\ne1g1\ng1f3x\nundo\nc\nb\nundo\nundo\nb\nquit\n"},
+    // c drops the en-passant right and is refused with the side to move in check
+    {"flip", SmallIni,
+     "console\nsetboard 4k3/4p3/8/3P4/3p4/8/8/4K3 b - - 0 1\ne7e5\nc\nd4e3\nb\n"
+     "setboard 4k3/8/8/8/8/8/8/4R1K1 b - - 0 1\nc\nb\nrip\nnopost\nsd 3\ngo\nc\nb\nquit\n"},
     {"setboard", SmallIni,
      "console\nsetboard 8/8/8/3k4/8/8/8/K6R b - - 5 40\nc\nb\nsetboard 8/8/8/3k4/8/8/8/K6R x - -\n"
      "b\nsetboard\nsetboard   \nquit\n"},
@@ -61,7 +68,8 @@ const Scenario Scenarios[] = {
     {"hash-int", SmallIni, "console\nhash\ne2e4\nhash\nint\nquit\n"},
     // a line past the buffer is cut, its tail never read as a command
     {"long-line", SmallIni,
-     "console\n" + std::string(300, 'x') + "b\nb" + std::string(400, ' ') + "quit\nclear\nq\n"},
+     "console\n" + std::string(300, 'x') + "b\nb" + std::string(400, ' ') + "quit\nclear\n" +
+         std::string("he\0lp\nb\r\nq\n", 11)},
     {"end-of-input", SmallIni, "console\ne2e4\nb"},
     // the engine answers as black after new; exit and force stop it
     {"engine-plays", SmallIni,
@@ -86,10 +94,42 @@ TEST(Console, Transcripts) {
 TEST(Console, BookMoves) {
     const std::string shared = vendolino::testing::sharedDir();
     if (shared.empty()) GTEST_SKIP() << "no shared folder with books";
-    const std::string ini = std::string(SmallIni) + "Book=1\nRandBook=0\nBookFile=" + shared +
-                            "/books/book.bin\n";
+    const std::string ini =
+        "[ENGINE]\nHashSize=4\nPawnHashSize=1\n[TABLEBASE]\nSyzygy=0\n"
+        "[BOOK]\nBook=1\nRandBook=0\nBookFile=" + shared + "/books/book.bin\n";
     expectGolden("book", transcript({"book", ini.c_str(),
-                                     "console\nbook\nnew\nnopost\ne2e4\nbook\nquit\n"}));
+                                     "console\nbook\nnew\nnopost\nsd 2\ne2e4\nbook\nquit\n"}));
+}
+
+// Lines beginning with w and s reach the tablebase probe report and the
+// batch tablebase test (run on a small file of known answers).
+TEST(Console, TablebaseCommands) {
+    const std::string shared = vendolino::testing::sharedDir();
+    if (shared.empty()) GTEST_SKIP() << "no shared folder with tablebases";
+    const std::string dir = makeScratchDir();
+    writeFile(dir, "vendolino.ini",
+              "[ENGINE]\nHashSize=4\nPawnHashSize=1\n[BOOK]\nBook=0\n[TABLEBASE]\nSyzygyPath=" +
+                  shared + "/syzygy\n");
+    ASSERT_EQ(system(("mkdir -p " + dir + "/TestSyzygy").c_str()), 0);
+    const std::string cases =
+        "6k1/8/n4K2/Q7/8/8/8/8 w - - 0 1,1,2\n"
+        "4K3/8/8/4P3/3k4/8/8/4b3 w - - 0 1,0,0\n"
+        "8/4q3/8/1k6/8/7B/K7/8 b - - 0 1,7,2\n"
+        "6k1/8/n4K2/Q7/8/8/8/8 w - - 0 1,5,0\n"
+        "not a fen,0,0\n";
+    writeFile(dir, "TestSyzygy/TestCase_09.txt", cases);
+    const auto run = runEngine(
+        dir, "console\nsetboard 6k1/8/n4K2/Q7/8/8/8/8 w - - 0 1\nwdl\nsizes\nb\nquit\n", 60);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0);
+    expectGolden("tablebase", run.out);
+
+    std::ifstream errors(dir + "/TestSyzygy/Error.txt"), bad(dir + "/TestSyzygy/BadFEN.txt");
+    std::stringstream e, b;
+    e << errors.rdbuf();
+    b << bad.rdbuf();
+    EXPECT_EQ(e.str(), "6k1/8/n4K2/Q7/8/8/8/8 w - - 0 1,5,0\n");
+    EXPECT_EQ(b.str(), "not a fen,0,0\n");
 }
 
 // analyze searches with thinking lines and plays nothing.

@@ -33,6 +33,7 @@ TEST(Values, CastlingShortChangesTheBalance) {
     p->plane2 &= ~0x60ULL;
     p->own &= ~0x60ULL;
     p->score = easyVal();
+    p->key = computeKey();
     const std::int16_t before = p->score;
     makeMove(MOVE_CASTLE_SHORT);
     EXPECT_EQ(-currentPosition->score, before + ((30 * 30 - 5 * 2) >> 5));

@@ -7,11 +7,13 @@
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "board/fen.h"
+#include "board/movegen.h"
 #include "board/position.h"
 #include "support/engine_process.h"
 #include "tablebase/registry.h"
@@ -211,6 +213,101 @@ TEST_F(Probe, DtzCacheEvictsAndUnmapsTheOldestTable) {
     for (int i = 0; i < pieceTableCount; ++i) wdlMapped += PieceTables[i].data != nullptr;
     for (int i = 0; i < pawnTableCount; ++i) wdlMapped += PawnTables[i].data != nullptr;
     EXPECT_EQ(tbMappedFiles, wdlMapped + DTZ_ENTRIES);
+
+    // A new initialisation releases every mapping of the old one.
+    quietInit(shared + "/syzygy");
+    EXPECT_EQ(tbMappedFiles, 0);
+    EXPECT_EQ(cachedTables(), 0);
+}
+
+// A random placement of a material, or "" when it is not a position the
+// side to move could face (pawn on a back rank, the other king in check).
+std::string randomPosition(const std::string& name, std::mt19937& rng, bool blackToMove) {
+    char board[64];
+    for (char& c : board) c = '.';
+    int colour = 0;
+    for (char c : name) {
+        if (c == 'v') {
+            colour = 1;
+            continue;
+        }
+        int sq;
+        do sq = int(rng() % 64);
+        while (board[sq] != '.' || (c == 'P' && (sq < 8 || sq >= 56)));
+        board[sq] = colour ? char(c | 32) : c;
+    }
+    std::string fen;
+    for (int r = 7; r >= 0; --r) {
+        int empty = 0;
+        for (int f = 0; f < 8; ++f) {
+            char c = board[8 * r + f];
+            if (c == '.') {
+                ++empty;
+                continue;
+            }
+            if (empty) fen += char('0' + empty);
+            empty = 0;
+            fen += c;
+        }
+        if (empty) fen += char('0' + empty);
+        if (r) fen += '/';
+    }
+    fen += blackToMove ? " b - - 0 1" : " w - - 0 1";
+    setStartPosition();
+    if (!loadFen(fen.c_str()) || oppKingAttacked()) return "";
+    return fen;
+}
+
+// Files a-h mirrored; colours and side to move kept.
+std::string mirrorFiles(const std::string& fen) {
+    std::string board = fen.substr(0, fen.find(' ')), out;
+    std::stringstream b(board);
+    for (std::string r; std::getline(b, r, '/');) {
+        std::string expanded;
+        for (char c : r) expanded += std::isdigit(static_cast<unsigned char>(c)) ? std::string(std::size_t(c - '0'), '1') : std::string(1, c);
+        std::string rev(expanded.rbegin(), expanded.rend()), packed;
+        int n = 0;
+        for (char c : rev) {
+            if (c == '1') {
+                ++n;
+                continue;
+            }
+            if (n) packed += char('0' + n);
+            n = 0;
+            packed += c;
+        }
+        if (n) packed += char('0' + n);
+        out += (out.empty() ? "" : "/") + packed;
+    }
+    return out + fen.substr(fen.find(' '));
+}
+
+// The same position seen with the colours exchanged, or with the board
+// mirrored left to right, has the same values, for every table and both
+// sides to move.
+TEST_F(Probe, SymmetricPositionsAgree) {
+    std::mt19937 rng(12345);
+    for (const char* m : Materials) {
+        SCOPED_TRACE(m);
+        int tried = 0;
+        for (int k = 0; k < 80; ++k) {
+            std::string fen = randomPosition(m, rng, k & 1);
+            if (fen.empty()) continue;
+            ++tried;
+            load(fen);
+            int okW = 0, okD = 0;
+            const int wdl = probeWdl(okW), dtz = probeDtz(okD);
+            ASSERT_NE(okW, 0) << fen;
+            ASSERT_NE(okD, 0) << fen;
+            for (const std::string& twin : {mirrorFen(fen), mirrorFiles(fen)}) {
+                load(twin);
+                int okW2 = 0, okD2 = 0;
+                EXPECT_EQ(probeWdl(okW2), wdl) << fen << " / " << twin;
+                EXPECT_EQ(probeDtz(okD2), dtz) << fen << " / " << twin;
+            }
+        }
+        EXPECT_GT(tried, 20);
+    }
 }
 
 // Only the WDL files: a probe that needs a DTZ table fails once with a

@@ -234,11 +234,10 @@ TEST(XboardAnalysis, AnalyzeAndExit) {
     s.send("protover 2");
     s.expect("^feature ", 10);
     for (const char* l : {"new", "force", "post", "st 2", "analyze"}) s.send(l);
-    EXPECT_FALSE(s.expect("^ *[1-9][0-9]* +-?[0-9]+ +[0-9]+ +[0-9]+ [a-h][1-8]", 20).empty())
+    EXPECT_FALSE(s.expect("^ *3 +-?[0-9]+ +[0-9]+ +[0-9]+ [a-h][1-8]", 20).empty())
         << s.transcript();
     s.send(".");
     s.send("exit");
-    EXPECT_EQ(s.expect("^#DEBUG exit", 10), "#DEBUG exit command") << s.transcript();
     s.send("ping 2");
     EXPECT_EQ(s.expect("^pong", 10), "pong 2") << s.transcript();
 

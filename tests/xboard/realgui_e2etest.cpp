@@ -2,6 +2,8 @@
 // Fairy-Max: whole games with the GUI's real traffic (SIGINT before moves,
 // minutes:seconds levels, accepted/rejected lines, result and quit).
 // Find it with: ctest -R RealGuiMatch
+// The book plays its first entries: Fairy-Max 5.0b crashes on some rare
+// first moves (1.b3), which would end the match for reasons of its own.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -74,7 +76,7 @@ TEST(RealGuiMatch, ShortMatchAgainstFairymax) {
     const std::string book = shared + "/books/book.bin";
     vendolino::testing::writeFile(
         dir, "vendolino.ini",
-        "[ENGINE]\nHashSize=16\nPawnHashSize=4\n[BOOK]\nBook=1\nBookFile=\"" + book +
+        "[ENGINE]\nHashSize=16\nPawnHashSize=4\n[BOOK]\nBook=1\nRandBook=0\nBookFile=\"" + book +
             "\"\n[TABLEBASE]\nSyzygy=0\n");
     const std::string out = dir + "/match";
     const int status = run({"python3", match, "-n", "2", "--tc", "40/20", "--ponder", "--engine-dir",

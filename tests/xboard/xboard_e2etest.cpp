@@ -223,7 +223,7 @@ TEST(XboardProtocol, FinishedGames) {
     };
     const Case cases[] = {
         {nullptr, {"f2f3", "e7e5", "g2g4", "d8h4"}, "0-1 {Black mates}"},
-        {"k7/8/2Q5/8/8/8/8/7K w - - 0 1", {"c6b6"}, "1/2-1/2 {Stalemate}"},
+        {"k7/8/8/2Q5/8/8/8/7K w - - 0 1", {"c5b6"}, "1/2-1/2 {Stalemate}"},
         {nullptr,
          {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8"},
          "1/2-1/2 {Draw by repetition}"},
@@ -332,7 +332,7 @@ TEST(XboardProtocol, BookMoves) {
         }
         s.send("quit");
         s.waitExit(10);
-        for (const std::string& l : {"No such file", "not found", "Permission denied"}) {
+        for (const char* l : {"No such file", "not found", "Permission denied"}) {
             size_t at = 0;
             const std::string& t = s.transcript();
             while ((at = t.find(l, at)) != std::string::npos) {
