@@ -115,6 +115,36 @@ TEST_F(Search, IterationsRunFromMinToMaxDepth) {
     }
 }
 
+// Deepest depth among the thinking lines of out.
+int deepest(const std::string& out) {
+    std::istringstream in(out);
+    std::string line;
+    int depth = 0;
+    while (std::getline(in, line))
+        if (line.size() > 2 && line[2] == ' ') depth = std::max(depth, std::stoi(line.substr(0, 2)));
+    return depth;
+}
+
+TEST_F(Search, NoNewIterationAfterHalfTheAllocatedTime) {
+    load("r1bqkb1r/ppp2ppp/2n1pn2/8/2pP4/3BPN2/PP3PPP/RNBQK2R w KQkq - 0 6");
+    engineParams.MaxDepth = 8;
+    // Two seconds gone of three: the first iteration ends inside its (full)
+    // window, and the next one does not start.
+    timeControl.allocatedTime = 300;
+    searchInfo.startTime = std::int32_t(std::uint32_t(getTimeMs()) - 2000u);
+    Mossa m = 0;
+    std::string out = thinkOutput(m);
+    EXPECT_EQ(deepest(out), 1) << out;
+    EXPECT_EQ(searchInfo.stop, 1);
+    EXPECT_NE(m, 0u);
+    // With the time to spare every depth is searched.
+    timeControl.allocatedTime = 100000;
+    searchInfo.stop = 0;
+    out = thinkOutput(m);
+    EXPECT_EQ(deepest(out), 8) << out;
+    EXPECT_EQ(searchInfo.stop, 0);
+}
+
 TEST_F(Search, MatesAreFoundAndReported) {
     struct Case {
         const char* fen;
