@@ -65,23 +65,6 @@ int benchPerft() {
     return failures;
 }
 
-// WDL and DTZ probes over the shared test positions, tables already
-// loaded. The data folder is VENDOLINO_SHARED, else ../shared.
-int benchTablebase() {
-    const char* env = std::getenv("VENDOLINO_SHARED");
-    const std::string shared = env && *env ? env : "../shared";
-    std::printf("tablebase probes (single thread)\n");
-    initTablebases((shared + "/syzygy").c_str());
-    double wdl = 0, dtz = 0;
-    const int n = benchProbes((shared + "/TestSyzygy/TestCase_09.txt").c_str(), wdl, dtz);
-    if (n == 0)
-        std::printf("no test positions under %s, skipped\n\n", shared.c_str());
-    else
-        std::printf("%9s %14s %14s\n%9d %14.2f %14.2f\n\n", "positions", "WDL us/probe", "DTZ us/probe", n,
-                    wdl, dtz);
-    return 0;
-}
-
 // Fixed-depth searches: the node-count signature and the speed.
 int benchSearch() {
     runSearchBench(true);
@@ -101,6 +84,23 @@ int benchHashClear() {
     return 0;
 }
 
+// WDL and DTZ probes over the shared test positions, tables already
+// loaded. The data folder is VENDOLINO_SHARED, else ../shared.
+int benchTablebase() {
+    const char* env = std::getenv("VENDOLINO_SHARED");
+    const std::string shared = env && *env ? env : "../shared";
+    std::printf("tablebase probes (single thread)\n");
+    initTablebases((shared + "/syzygy").c_str());
+    double wdl = 0, dtz = 0;
+    const int n = benchProbes((shared + "/TestSyzygy/TestCase_09.txt").c_str(), wdl, dtz);
+    if (n == 0)
+        std::printf("no test positions under %s, skipped\n\n", shared.c_str());
+    else
+        std::printf("%9s %14s %14s\n%9d %14.2f %14.2f\n\n", "positions", "WDL us/probe", "DTZ us/probe", n,
+                    wdl, dtz);
+    return 0;
+}
+
 struct Section {
     const char* name;
     int (*run)();
@@ -110,9 +110,9 @@ struct Section {
 constexpr Section Sections[] = {
     {"perft", benchPerft},
     {"eval", benchEvaluation},
-    {"tablebase", benchTablebase},
     {"search", benchSearch},
     {"hashclear", benchHashClear},
+    {"tablebase", benchTablebase},
 };
 
 }  // namespace

@@ -98,6 +98,23 @@ TEST_F(Search, FixedDepthSearchRepeatsExactly) {
     }
 }
 
+TEST_F(Search, EarlierSearchesLeaveNothingBehind) {
+    // The same search on a freshly allocated table and after other searches
+    // on the same table prints the same lines.
+    const char* fen = "r1b2rk1/ppn1ppb1/2pq2p1/4N3/3P1PP1/2N4p/PP1QBP1P/R2R2K1 b - - 1 21";
+    engineParams.MaxDepth = 6;
+    load(fen);
+    Mossa m = 0;
+    const std::string fresh = withoutTimes(thinkOutput(m));
+    for (const char* other : {"r3qrk1/pp2ppbp/6p1/1Np5/P7/2PP3P/1P2QPP1/R2R2K1 w - - 0 1",
+                              "8/7K/8/8/8/8/R7/7k w - - 0 1"}) {
+        load(other);
+        thinkOutput(m);
+        load(fen);
+        EXPECT_EQ(withoutTimes(thinkOutput(m)), fresh) << other;
+    }
+}
+
 TEST_F(Search, IterationsRunFromMinToMaxDepth) {
     engineParams.MaxDepth = 3;
     Mossa m = 0;
