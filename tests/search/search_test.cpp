@@ -19,6 +19,8 @@
 #include "search/timectl.h"
 #include "search/tt.h"
 #include "shell/startup.h"
+#include "support/engine_process.h"
+#include "tablebase/registry.h"
 
 namespace vendolino {
 namespace {
@@ -241,6 +243,41 @@ TEST_F(Search, DrawRulesScoreZero) {
     // In check on the hundredth ply the node is searched: mated scores -M.
     load("7k/6Q1/6K1/8/8/8/8/8 b - - 100 1");
     EXPECT_EQ(search(2, 1, -20000, 20000, line, 19999, true, false, 5), -19999);
+}
+
+TEST_F(Search, TablebaseClassIsTheNodesExactScore) {
+    const std::string shared = vendolino::testing::sharedDir();
+    if (shared.empty()) GTEST_SKIP() << "no shared folder with the Syzygy tables";
+    ::testing::internal::CaptureStdout();
+    initTablebases((shared + "/syzygy").c_str());
+    ::testing::internal::GetCapturedStdout();
+    engineParams.Syzygy = 1;
+    struct Case {
+        const char* fen;
+        int tbMen;
+        int score;
+    };
+    const Case cases[] = {
+        {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", 5, 10000},
+        {"q3k3/8/8/8/8/8/8/4K3 w - - 0 1", 5, -10000},
+        {"4k3/4r3/8/8/8/8/4R3/4K3 w - - 0 1", 5, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        load(c.fen);
+        LineRecord line{};
+        EXPECT_EQ(search(3, 1, -20000, 20000, line, 19999, true, false, std::int16_t(c.tbMen)),
+                  c.score);
+        ys_hash entry{};
+        EXPECT_EQ(hashProbe(entry, 3, -20000, 20000), c.score);
+        EXPECT_EQ(entry.flag, TT_EXACT);
+    }
+    // Above the piece limit the tree is searched as usual.
+    hashClear(0);
+    load("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
+    LineRecord line{};
+    EXPECT_NE(search(3, 1, -20000, 20000, line, 19999, true, false, 2), 10000);
+    engineParams.Syzygy = 0;
 }
 
 TEST_F(Search, RepeatingMoveAtTheRootScoresZero) {
