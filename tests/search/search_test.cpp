@@ -202,6 +202,10 @@ TEST_F(Search, MatesAreFoundAndReported) {
         {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", 3, "Mate in 1 \n",
          "h5f7 "},
         {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 3, "Mate in 1 \n", "d1d8 "},
+        // Two mates of the Win at Chess set.
+        {"2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1", 8, "Mate in 2 \n", "g3g6 "},
+        {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", 8, "Mate in 3 \n",
+         "f8c5 "},
         // The console's mate and mate8 positions.
         {"8/RP6/2k5/8/8/6P1/7P/7K w - - 1 62", 12, "Mate in 6 \n", "b7b8q"},
         {"8/7K/8/8/8/8/R7/7k w - - 0 1", 26, "Mate in 8 \n", ""},
