@@ -270,3 +270,25 @@ TEST(XboardAnalysis, AnalyzeMovesAndExit) {
     EXPECT_EQ(s.waitExit(20), 0) << s.transcript();
     EXPECT_EQ(s.transcript().find("ThreadSanitizer"), std::string::npos) << s.transcript();
 }
+
+// A forced reply leaves no expected move to ponder on: the engine says so
+// on a comment line, prints no hint and waits.
+TEST(XboardPonder, NothingToPonderOn) {
+    XbSession s(scratch(64));
+    s.send("xboard");
+    s.send("protover 2");
+    s.expect("^feature ", 10);
+    for (const char* l : {"new", "hard", "post", "time 30000", "otim 30000", "force",
+                          "setboard 7k/5K1p/7P/1p6/8/8/8/R7 w - - 0 1", "usermove a1a2", "go"})
+        s.send(l);
+    EXPECT_EQ(s.expect(MoveRe, 20), "move b5b4 ") << s.transcript();
+    s.send("usermove a2a1");
+    EXPECT_EQ(s.expect(MoveRe, 20), "move b4b3 ") << s.transcript();
+    EXPECT_EQ(s.expect("^#DEBUG Errore", 10), "#DEBUG Errore ponderMove vuota (gs_lineH.argmove[1]) ")
+        << s.transcript();
+    s.send("ping 1");
+    EXPECT_EQ(s.expect("^pong", 10), "pong 1");
+    EXPECT_EQ(s.transcript().find("Hint:"), std::string::npos) << s.transcript();
+    s.send("quit");
+    EXPECT_EQ(s.waitExit(20), 0);
+}
