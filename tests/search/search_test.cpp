@@ -98,6 +98,23 @@ TEST_F(Search, FixedDepthSearchRepeatsExactly) {
     }
 }
 
+TEST_F(Search, EarlierSearchesLeaveNothingBehind) {
+    // The same search on a freshly allocated table and after other searches
+    // on the same table prints the same lines.
+    const char* fen = "r1b2rk1/ppn1ppb1/2pq2p1/4N3/3P1PP1/2N4p/PP1QBP1P/R2R2K1 b - - 1 21";
+    engineParams.MaxDepth = 6;
+    load(fen);
+    Mossa m = 0;
+    const std::string fresh = withoutTimes(thinkOutput(m));
+    for (const char* other : {"r3qrk1/pp2ppbp/6p1/1Np5/P7/2PP3P/1P2QPP1/R2R2K1 w - - 0 1",
+                              "8/7K/8/8/8/8/R7/7k w - - 0 1"}) {
+        load(other);
+        thinkOutput(m);
+        load(fen);
+        EXPECT_EQ(withoutTimes(thinkOutput(m)), fresh) << other;
+    }
+}
+
 TEST_F(Search, IterationsRunFromMinToMaxDepth) {
     engineParams.MaxDepth = 3;
     Mossa m = 0;
@@ -113,6 +130,36 @@ TEST_F(Search, IterationsRunFromMinToMaxDepth) {
         EXPECT_GE(depths[i], depths[i - 1]);
         EXPECT_LE(depths[i], depths[i - 1] + 1);
     }
+}
+
+// Deepest depth among the thinking lines of out.
+int deepest(const std::string& out) {
+    std::istringstream in(out);
+    std::string line;
+    int depth = 0;
+    while (std::getline(in, line))
+        if (line.size() > 2 && line[2] == ' ') depth = std::max(depth, std::stoi(line.substr(0, 2)));
+    return depth;
+}
+
+TEST_F(Search, NoNewIterationAfterHalfTheAllocatedTime) {
+    load("r1bqkb1r/ppp2ppp/2n1pn2/8/2pP4/3BPN2/PP3PPP/RNBQK2R w KQkq - 0 6");
+    engineParams.MaxDepth = 8;
+    // Two seconds gone of three: the first iteration ends inside its (full)
+    // window, and the next one does not start.
+    timeControl.allocatedTime = 300;
+    searchInfo.startTime = std::int32_t(std::uint32_t(getTimeMs()) - 2000u);
+    Mossa m = 0;
+    std::string out = thinkOutput(m);
+    EXPECT_EQ(deepest(out), 1) << out;
+    EXPECT_EQ(searchInfo.stop, 1);
+    EXPECT_NE(m, 0u);
+    // With the time to spare every depth is searched.
+    timeControl.allocatedTime = 100000;
+    searchInfo.stop = 0;
+    out = thinkOutput(m);
+    EXPECT_EQ(deepest(out), 8) << out;
+    EXPECT_EQ(searchInfo.stop, 0);
 }
 
 TEST_F(Search, MatesAreFoundAndReported) {
