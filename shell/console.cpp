@@ -211,10 +211,12 @@ void cmdQuit(const char*) { engineParams.quitRequested = 1; }
 
 void cmdBoard(const char*) { showBoard(); }
 
-// Hands the move to the other side (the key is left as it was). The
-// en-passant right belonged to the side losing the move, so it goes: kept,
-// it would let the other side capture a pawn that is not there. A side to
-// move in check keeps the move, since the other side could take the king.
+// Hands the move to the other side. The en-passant right belonged to the
+// side losing the move, so it goes: kept, it would let the other side
+// capture a pawn that is not there. The key is computed afresh: the old one
+// names the position with the other side to move, and the search would
+// take that position's table entries and repetitions for this one. A side
+// to move in check keeps the move, since the other side could take the king.
 void cmdFlip(const char*) {
     if (checkers()) {
         std::printf("#DEBUG c refused: the side to move is in check\n");
@@ -222,6 +224,7 @@ void cmdFlip(const char*) {
     }
     flipPosition(currentPosition);
     currentPosition->epFile = EP_NONE;
+    currentPosition->key = computeKey();
 }
 
 void cmdParam(const char*) { showParams(); }
