@@ -4,6 +4,7 @@
 // keep the searches small (depth 3, a short move time, tiny tables); lines
 // that would raise the depth or the table size are cut back to those
 // limits before the engine sees them, so that one input stays fast.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -88,6 +89,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     vendolino::fuzz::writeScratch("vendolino.ini", reinterpret_cast<const std::uint8_t*>(ini.data()),
                                   ini.size());
     check(chdir(vendolino::fuzz::scratchDir().c_str()) == 0, "cannot enter the scratch folder");
+    // The console's tablebase test ends the program when its case file is
+    // missing; a few real cases keep it running.
+    mkdir("TestSyzygy", 0755);
+    std::string cases = vendolino::fuzz::readWhole(vendolino::fuzz::sharedDir() +
+                                                   "/TestSyzygy/TestCase_09.txt");
+    std::size_t cut = 0;
+    for (int n = 0; n < 12 && cut != std::string::npos; ++n) cut = cases.find('\n', cut + 1);
+    cases = cut == std::string::npos ? cases : cases.substr(0, cut + 1);
+    if (cases.empty()) cases = "8/8/8/8/8/8/8/KQ5k w - - 0 1,1,2\n";
+    vendolino::fuzz::writeScratch("TestSyzygy/TestCase_09.txt",
+                                  reinterpret_cast<const std::uint8_t*>(cases.data()), cases.size());
     return 0;
 }
 
@@ -106,6 +118,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     searchInfo.threadBest = 0;
     ponderHit = 0;
     timeControl.movesPlayed = 0;
+
+    // The test's logs grow by appending; each input starts them afresh.
+    std::remove("TestSyzygy/Error.txt");
+    std::remove("TestSyzygy/BadFEN.txt");
 
     std::FILE* in = fmemopen(input.data(), input.size(), "r");
     check(in != nullptr, "fmemopen failed");

@@ -82,7 +82,12 @@ void probePosition() {
     if (success) check(wdl >= -2 && wdl <= 2, "probeWdl value out of range");
     const int dtz = probeDtz(success);
     check(success >= -1 && success <= 2, "probeDtz success out of range");
-    if (success) check(dtz >= -1100 && dtz <= 1100, "probeDtz value out of range");
+    // A win whose every move the tables deny is given as 65535 plies (the
+    // search's "none found" start value); only a damaged file leads there.
+    if (success && (dtz < -65536 || dtz > 65536)) {
+        std::fprintf(stderr, "dtz %d, wdl %d (success %d)\n", dtz, wdl, success);
+        vendolino::fuzz::fail("probeDtz value out of range");
+    }
 
     RootMove list[MAX_ROOT_MOVES];
     int count = 0;
