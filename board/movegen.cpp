@@ -265,6 +265,7 @@ void genEvasions(TBB checkersSet, CaptureList& captures, MoveList& quiets) {
     const Scacchiera* p = currentPosition;
     captures.count = 0;
     quiets.count = 0;
+    if (!checkersSet) return;  // not in check: nothing to evade
     const TBB own = p->own, occ = occupied(p), opp = occ ^ own, empty = ~occ;
     const int k = lsb(kings(p) & own);
     const TBB kingCaptures = KingAttacks[k] & opp;

@@ -7,6 +7,7 @@
 
 #include "board/attacks.h"
 #include "config/params.h"
+#include "eval/pawns.h"
 
 namespace vendolino {
 
@@ -218,12 +219,12 @@ std::int32_t threats(std::int32_t passSum, int k, EvalTerms* rec) {
 
     // Pawn cover in front of the king.
     const TBB ownPawns = pawns(p) & own;
-    int safety = -4 * (3 - std::popcount(ownPawns & kingFront[k])) -
-                 2 * (3 - std::popcount(ownPawns & kingFront2[k]));
+    int safety = -4 * (3 - popCount(ownPawns & kingFront[k])) -
+                 2 * (3 - popCount(ownPawns & kingFront2[k]));
 
     // Pressure on the squares around the king.
     const TBB enemyPieces = (knights(p) | bishops(p) | rooks(p)) & enemy;
-    int c = std::popcount(enemyPieces) >= 2 ? kingZoneBase[k] : 0;
+    int c = popCount(enemyPieces) >= 2 ? kingZoneBase[k] : 0;
     unsigned kinds = 0;
     for (TBB t = kingFront2[k]; t; t &= t - 1) kinds |= attAvv[std::countr_zero(t) ^ flip];
     for (TBB t = kingAround[k]; t; t &= t - 1) {

@@ -118,7 +118,7 @@ inline bool has(TBB b, int s) { return (b >> s) & 1; }
 // The pass side's material and placement, its share of EasyVal.
 void recordMaterial(EvalTerms& rec) {
     const Scacchiera* p = currentPosition;
-    const int n = std::popcount(occupied(p));
+    const int n = popCount(occupied(p));
     for (TBB b = p->own; b; b &= b - 1) {
         const int s = std::countr_zero(b);
         const int code = pieceOn(p, s);
@@ -144,14 +144,14 @@ std::int32_t evalPass(bool mapsBuilt, EvalTerms* rec) {
     assert((allKings & own) && (allKings & enemy));
     const int ownK = std::countr_zero(allKings & own);
     const int enemyK = std::countr_zero(allKings & enemy);
-    const int nOwnPawns = std::min(std::popcount(ownPawns), 8);
+    const int nOwnPawns = std::min(popCount(ownPawns), 8);
 
     // Pawn structure, pawn endings and passed pawns near the kings.
     const PawnInfo pi = pawnStructure();
     const TBB passed = pi.passed;
     std::int32_t pawnTerms = pi.score;
     if (!(occ & ~allPawns & ~allKings)) pawnTerms += pawnEndingBonus[std::min(pi.count, 8)];
-    if (std::popcount(occ) <= 16) {
+    if (popCount(occ) <= 16) {
         if (KingAttacks[ownK] & passed) pawnTerms += 15;
         if (!queens(p))
             for (TBB b = passed; b; b &= b - 1) {
@@ -180,7 +180,7 @@ std::int32_t evalPass(bool mapsBuilt, EvalTerms* rec) {
             sum += 15;
             if constexpr (Record) rec->outpostKnight += 15;
         }
-        if (std::popcount(att & ~own) <= 3) sum -= 10;
+        if (popCount(att & ~own) <= 3) sum -= 10;
         sum += knightPawnAdjust[nOwnPawns];
         if (att & v) {
             sum -= 10;
@@ -196,14 +196,14 @@ std::int32_t evalPass(bool mapsBuilt, EvalTerms* rec) {
         ++bishopCount;
         bishopSquare = s;
         if ((has(v, A7) && has(enemyPawns, B6)) || (has(v, H7) && has(enemyPawns, G6))) sum -= 100;
-        if (std::popcount(bishopAttacks(s, occ)) <= 5) sum -= 10;
+        if (popCount(bishopAttacks(s, occ)) <= 5) sum -= 10;
         if ((v & LONG_A8H1) && !(allPawns & DiagA8H1[s])) sum += 10;
         if ((v & LONG_A1H8) && !(allPawns & DiagA1H8[s])) sum += 10;
         if (v & outposts) sum += 15;
     }
     if (bishopCount == 1) {
         const TBB colour = has(LIGHT_SQUARES, bishopSquare) ? LIGHT_SQUARES : ~LIGHT_SQUARES;
-        sum += 3 * std::popcount(ownPawns & ~colour) - 3 * std::popcount(ownPawns & colour);
+        sum += 3 * popCount(ownPawns & ~colour) - 3 * popCount(ownPawns & colour);
     } else if (bishopCount == 2) {
         sum += 30;
         if constexpr (Record) rec->bishopPair += 30;
@@ -214,7 +214,7 @@ std::int32_t evalPass(bool mapsBuilt, EvalTerms* rec) {
         const int s = std::countr_zero(v);
         sum += rookPawnAdjust[nOwnPawns];
         if (v & outposts) sum += 15;
-        if (std::popcount(rookAttacks(s, occ)) <= 7) sum -= 10;
+        if (popCount(rookAttacks(s, occ)) <= 7) sum -= 10;
         if (!allPawns) continue;
         const TBB file = FILE_A << (s & 7);
         if (!(allPawns & file))
@@ -231,7 +231,7 @@ std::int32_t evalPass(bool mapsBuilt, EvalTerms* rec) {
 
     // Queens.
     for (TBB v = queens(p) & own; v; v &= v - 1)
-        if (std::popcount(queenAttacks(std::countr_zero(v), occ)) <= 7) sum -= 10;
+        if (popCount(queenAttacks(std::countr_zero(v), occ)) <= 7) sum -= 10;
 
     // Hanging pieces and king safety.
     if (mapsBuilt) {

@@ -140,8 +140,8 @@ PawnInfo evalPawns() {
 
     // Islands against the number of pawns.
     const unsigned files = filesOf(own);
-    const int islands = std::popcount(files & ~(files << 1));
-    const int n = std::popcount(own);
+    const int islands = popCount(files & ~(files << 1));
+    const int n = popCount(own);
     int x1 = 3 * islands * islands - n;
     if (x1 < 0) x1 = -x1;
 
@@ -150,7 +150,7 @@ PawnInfo evalPawns() {
     unsigned front = 0;
     for (int r = 7; r >= 0; --r) {
         front |= unsigned((own >> (8 * r)) & 0xFF);
-        x2 += std::popcount((front ^ (front >> 1)) & 0x7F);
+        x2 += popCount((front ^ (front >> 1)) & 0x7F);
     }
 
     // Backward pawns on the second and third ranks.
@@ -159,7 +159,7 @@ PawnInfo evalPawns() {
     const TBB enemyAhead = enemy | southFill(enemy);
     const TBB stops = (own & 0x0000000000FFFF00ULL) << 8;
     const TBB backwardStops = stops & enemyAttacks & ~ownSpan & ~enemyAhead;
-    const int backward = std::popcount(backwardStops);
+    const int backward = popCount(backwardStops);
 
     std::int32_t score = -(x1 + x2 + 10 * backward);
     TBB passed = 0;
@@ -168,7 +168,7 @@ PawnInfo evalPawns() {
         const int s = std::countr_zero(v);
         const int file = s & 7;
         const int rank = s >> 3;
-        const int onFile = std::popcount(v & FileMask[file]);
+        const int onFile = popCount(v & FileMask[file]);
         const bool neighbours = (v & AdjacentFiles[file]) != 0;
         if (!(PassedMask[s] & enemy) || rank >= 6) {
             passed |= TBB(1) << s;

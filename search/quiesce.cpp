@@ -81,8 +81,10 @@ std::int16_t quiesce(std::int16_t qply, std::int16_t alpha, std::int16_t beta,
     // 6. Generation.
     CaptureList captures;
     MoveList quiets;
-    clearCaptureList(captures);
-    clearMoveList(quiets);
+    // Generators append from the count and nothing reads past it, so a
+    // zero count is as good as a cleared list.
+    captures.count = 0;
+    quiets.count = 0;
     if (inCheck)
         genEvasions(chk, captures, quiets);
     else
@@ -105,12 +107,12 @@ std::int16_t quiesce(std::int16_t qply, std::int16_t alpha, std::int16_t beta,
     }
 
     // 8. Captures and promotions by ordering score.
-    const bool manyPieces = std::popcount(pos->own) > 4;
+    const bool manyPieces = qply < 0 && captures.count > 0 && std::popcount(pos->own) > 4;
     while (captures.count > 0) {
         const Mossa m = pickCapture(captures);
         --captures.count;
         const int type = moveType(m);
-        if (qply < 0 && manyPieces && type != MT_PROMOTION && type != MT_PROMOTION_CAPTURE &&
+        if (manyPieces && type != MT_PROMOTION && type != MT_PROMOTION_CAPTURE &&
             see(m) + e + 50 < best)
             continue;
         if (!inCheck && seeLosing(m)) continue;
@@ -129,7 +131,7 @@ std::int16_t quiesce(std::int16_t qply, std::int16_t alpha, std::int16_t beta,
 
     // 9. Quiet checks on the first two plies.
     if (qply >= -1) {
-        clearMoveList(quiets);
+        quiets.count = 0;
         genQuietChecks(quiets);
         while (quiets.count > 0) {
             const Mossa m = quiets.moves[--quiets.count];

@@ -123,8 +123,7 @@ std::int16_t search(std::int16_t d, std::int16_t ply, std::int16_t alpha, std::i
     if (pollStop()) return 1;
 
     // 6. Tablebases: a won, drawn or lost class is the node's exact score.
-    const int pieces = std::popcount(occupied(pos));
-    if (engineParams.Syzygy && pieces <= tbMen) {
+    if (engineParams.Syzygy && std::popcount(occupied(pos)) <= tbMen) {
         int success = 0;
         const int wdl = probeWdl(success);
         if (success != 0) {
@@ -160,6 +159,7 @@ std::int16_t search(std::int16_t d, std::int16_t ply, std::int16_t alpha, std::i
         // 8. Futility flag near the horizon.
         if (d <= 3 && !inCheck && entry.flag != TT_EXACT && !X) {
             static constexpr int FutilityK[4] = {0, 500, 890, 1600};
+            const int pieces = std::popcount(occupied(pos));
             const std::int16_t margin =
                 std::int16_t(int((18.0f / float(pieces)) * float(FutilityK[d])));
             futile = pos->score <= a - margin;
@@ -232,8 +232,10 @@ std::int16_t search(std::int16_t d, std::int16_t ply, std::int16_t alpha, std::i
     // captures and promotions.
     CaptureList captures;
     MoveList quiets;
-    clearCaptureList(captures);
-    clearMoveList(quiets);
+    // Generators append from the count and nothing reads past it, so a
+    // zero count is as good as a cleared list.
+    captures.count = 0;
+    quiets.count = 0;
     if (inCheck) {
         genEvasions(chk, captures, quiets);
         if (captures.count + quiets.count == 1) {

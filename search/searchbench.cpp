@@ -1,6 +1,7 @@
 // Search benchmark: the node-count signature and nodes per second.
 #include "search/searchbench.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -74,6 +75,30 @@ std::uint64_t runSearchBench(bool print) {
         std::fflush(stdout);
     }
     return total;
+}
+
+double firstLineMs(std::int32_t megabytes) {
+    engineParams.HashSize = megabytes;
+    engineParams.hashEntries = std::uint64_t(megabytes) * 65536;
+    hashAlloc(engineParams.hashEntries, megabytes);
+    if (hashTableEntries() == 0) return 0;
+    engineParams.MinDepth = 1;
+    engineParams.MaxDepth = 1;
+    engineParams.PostThinking = 0;
+    engineParams.Syzygy = 0;
+    timeControl.moveTimeLimit = 0x7FFFFFFF;
+    timeControl.allocatedTime = 0x7FFFFFFF;
+    double times[9];
+    for (double& t : times) {
+        setStartPosition();
+        searchInfo.stop = 0;
+        searchInfo.startTime = getTimeMs();
+        const auto start = std::chrono::steady_clock::now();
+        think(false);
+        t = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    std::sort(times, times + 9);
+    return times[4];
 }
 
 }  // namespace vendolino

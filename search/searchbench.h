@@ -16,4 +16,9 @@ constexpr std::int32_t SEARCH_BENCH_HASH_MB = 16;
 // SEARCH_BENCH_HASH_MB and the settings changed.
 std::uint64_t runSearchBench(bool print);
 
+// Milliseconds from the start of a search of the initial position to its
+// first thinking line, with a table of megabytes MB (allocated first, not
+// timed); the median of several searches. 0 when the table cannot be had.
+double firstLineMs(std::int32_t megabytes);
+
 }  // namespace vendolino

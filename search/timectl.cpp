@@ -50,11 +50,12 @@ void allocateTime() {
     searchInfo.startTime = getTimeMs();
 }
 
-std::int32_t elapsedCentis() {
-    // Read as signed so that a start time set a moment ago by another
-    // thread gives a small negative difference, not a huge one.
-    const std::uint32_t ms = std::uint32_t(getTimeMs()) - std::uint32_t(searchInfo.startTime);
-    return std::int32_t(ms) / 10;
+std::int32_t centisBetween(std::int32_t startMs, std::int32_t nowMs) {
+    return std::int32_t(std::uint32_t(nowMs) - std::uint32_t(startMs)) / 10;
 }
+
+// Another thread may set startTime a moment after this thread read the
+// clock; the signed difference keeps that from reading as a huge time.
+std::int32_t elapsedCentis() { return centisBetween(searchInfo.startTime, getTimeMs()); }
 
 }  // namespace vendolino

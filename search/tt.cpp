@@ -2,6 +2,7 @@
 // store with their replacement rules.
 #include "search/tt.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,14 @@ namespace {
 
 ys_hash* table = nullptr;
 std::uint64_t tableEntries = 0;
+// tableEntries - 1 when it is a power of two (every size a whole number of
+// megabytes that is itself a power of two), else 0: the slot is then found
+// with a mask instead of a division, to the same slot.
+std::uint64_t slotMask = 0;
+
+inline ys_hash& slotOf(std::uint64_t key) {
+    return table[slotMask ? key & slotMask : key % tableEntries];
+}
 
 // Bits of a stored move that no move code uses; they hold the generation.
 constexpr std::uint32_t MOVE_BITS = 0x073F3F3Fu;
@@ -54,13 +63,16 @@ void hashAlloc(std::uint64_t entries, std::int32_t megabytes) {
     std::free(table);
     table = nullptr;
     tableEntries = 0;
-    if (entries > 0) table = static_cast<ys_hash*>(std::calloc(entries, sizeof(ys_hash)));
+    slotMask = 0;
+    if (entries > 0 && entries <= SIZE_MAX / sizeof(ys_hash))
+        table = static_cast<ys_hash*>(std::calloc(entries, sizeof(ys_hash)));
     if (!table) {
         std::printf("Hash Table Memory Allocation Failed!\n");
         std::fflush(stdout);
         return;
     }
     tableEntries = entries;
+    slotMask = (entries & (entries - 1)) == 0 ? entries - 1 : 0;
     generation = 1;
     generationStamp = generationBits(generation);
     std::printf("Allocated %i MB for the Hash Table\n", megabytes);
@@ -89,7 +101,7 @@ std::int16_t hashProbe(ys_hash& out, std::int16_t depth, std::int16_t alpha, std
         return TT_MISS;
     }
     const std::uint64_t key = currentPosition->key;
-    out = table[key % tableEntries];
+    out = slotOf(key);
     if (!isCurrent(out)) {
         out = ys_hash{};
     } else {
@@ -112,7 +124,7 @@ std::int16_t hashProbe(ys_hash& out, std::int16_t depth, std::int16_t alpha, std
 void hashStore(std::int16_t depth, std::int16_t score, std::uint8_t flag, std::uint32_t move) {
     if (!table) return;
     const std::uint64_t key = currentPosition->key;
-    ys_hash& slot = table[key % tableEntries];
+    ys_hash& slot = slotOf(key);
     const bool live = isCurrent(slot);
     const std::uint64_t slotKey = live ? slot.key : 0;
     const int slotDepth = live ? slot.depth : 0;

@@ -4,13 +4,19 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "board/attacks.h"
 #include "board/fen.h"
+#include "eval/eval.h"
 #include "search/bench.h"
+#include "search/searchbench.h"
 #include "search/think.h"
+#include "tablebase/probe.h"
+#include "tablebase/registry.h"
 
 namespace {
 
@@ -59,6 +65,42 @@ int benchPerft() {
     return failures;
 }
 
+// Fixed-depth searches: the node-count signature and the speed.
+int benchSearch() {
+    runSearchBench(true);
+    std::printf("\n");
+    return 0;
+}
+
+// A search starts on a cleared table: its first line must come as fast
+// with the largest table as with the smallest.
+int benchHashClear() {
+    std::printf("first thinking line after the table is cleared\n");
+    for (std::int32_t mb : {4, 4096}) {
+        const double ms = firstLineMs(mb);
+        std::printf("%5d MB  %8.3f ms\n", mb, ms);
+    }
+    std::printf("\n");
+    return 0;
+}
+
+// WDL and DTZ probes over the shared test positions, tables already
+// loaded. The data folder is VENDOLINO_SHARED, else ../shared.
+int benchTablebase() {
+    const char* env = std::getenv("VENDOLINO_SHARED");
+    const std::string shared = env && *env ? env : "../shared";
+    std::printf("tablebase probes (single thread)\n");
+    initTablebases((shared + "/syzygy").c_str());
+    double wdl = 0, dtz = 0;
+    const int n = benchProbes((shared + "/TestSyzygy/TestCase_09.txt").c_str(), wdl, dtz);
+    if (n == 0)
+        std::printf("no test positions under %s, skipped\n\n", shared.c_str());
+    else
+        std::printf("%9s %14s %14s\n%9d %14.2f %14.2f\n\n", "positions", "WDL us/probe", "DTZ us/probe", n,
+                    wdl, dtz);
+    return 0;
+}
+
 struct Section {
     const char* name;
     int (*run)();
@@ -67,6 +109,10 @@ struct Section {
 // Later parts of the engine add their sections here.
 constexpr Section Sections[] = {
     {"perft", benchPerft},
+    {"eval", benchEvaluation},
+    {"search", benchSearch},
+    {"hashclear", benchHashClear},
+    {"tablebase", benchTablebase},
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "eval/eval.h"
 #include "eval/evaldisplay.h"
 #include "eval/pawns.h"
+#include "search/bench.h"
 #include "search/gameend.h"
 #include "search/think.h"
 #include "search/timectl.h"
@@ -213,10 +214,10 @@ void cmdBoard(const char*) { showBoard(); }
 
 // Hands the move to the other side. The en-passant right belonged to the
 // side losing the move, so it goes: kept, it would let the other side
-// capture a pawn that is not there. The key is computed afresh: the old one
-// names the position with the other side to move, and the search would
-// take that position's table entries and repetitions for this one. A side
-// to move in check keeps the move, since the other side could take the king.
+// capture a pawn that is not there. The key and the repetition count are
+// those of the new position, so that the table and the draw rules see it
+// as it is. A side to move in check keeps the move, since the other side
+// could take the king.
 void cmdFlip(const char*) {
     if (checkers()) {
         std::printf("#DEBUG c refused: the side to move is in check\n");
@@ -225,11 +226,14 @@ void cmdFlip(const char*) {
     flipPosition(currentPosition);
     currentPosition->epFile = EP_NONE;
     currentPosition->key = computeKey();
+    checkRepetition();
 }
 
 void cmdParam(const char*) { showParams(); }
 
 void cmdBook(const char*) { bookShow(engineParams.BookFile); }
+
+void cmdPerft(const char*) { runBenchmark(); }
 
 void cmdIni(const char*) { readParams("vendolino.ini"); }
 
@@ -395,6 +399,7 @@ const Command Commands[] = {
     {"c", EXACT, nullptr, cmdFlip},
     {"param", EXACT, nullptr, cmdParam},
     {"book", EXACT, nullptr, cmdBook},
+    {"perft", EXACT, nullptr, cmdPerft},
     {"ini", EXACT, nullptr, cmdIni},
     {"bug", EXACT, "6k1/7p/3p3b/2pN4/4p3/8/1Pn2PPP/4K2R w K - 0 24 ", nullptr},
     {"bug2", EXACT, "r3kb2/1pp5/p4qp1/7r/3pPnQ1/3P1P2/PPP2RPP/RN4K1 w q - 3 21", nullptr},

@@ -8,8 +8,8 @@
 #include "eval/pawns.h"
 #include "search/tt.h"
 #include "shell/console.h"
-#include "tablebase/registry.h"
 #include "shell/startup.h"
+#include "tablebase/registry.h"
 #include "xboard/xboard.h"
 
 namespace vendolino {

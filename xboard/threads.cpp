@@ -80,9 +80,11 @@ void* inputReader(void* pendingBuffer) {
     char* pending = static_cast<char*>(pendingBuffer);
     char line[LINE_SIZE];
     for (;;) {
-        // End of input: nothing more will come, so the search ends now and
-        // the command loop meets the end of input itself.
+        // End of input: nothing more will come; the command loop gets it
+        // as quit, which is what it means there too.
         if (!readLine(line)) {
+            std::strcpy(pending, "quit");
+            engineParams.pendingLine = 1;
             stopSearch();
             return nullptr;
         }

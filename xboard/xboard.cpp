@@ -255,6 +255,34 @@ int usermoveCommand(const char* text) {
     return CHECK_MOVE;
 }
 
+int command(const char* line);
+
+// Analysis until exit: the GUI's analysis mode sends the moves of the game
+// (and takebacks, new positions) and expects the analysis to go on with the
+// new position, so those lines are applied and the analysis starts again.
+// Any other line that ends it (new, go, force, quit, ...) is left pending
+// for the command loop.
+void analyze() {
+    EngineParams& ep = engineParams;
+    for (;;) {
+        searchInfo.stop = 0;
+        ep.engineSide = SIDE_NONE;
+        searchInfo.startTime = getTimeMs();
+        pendingText[0] = '\0';
+        runBackgroundSearch(true);
+        if (std::strcmp(pendingText, "exit") == 0) return;
+        if (!ep.pendingLine) continue;
+        const bool changesPosition = prefix(pendingText, "usermove") ||
+                                     exact(pendingText, "undo") || prefix(pendingText, "setboard");
+        if (!changesPosition) return;
+        ep.pendingLine = 0;
+        std::memcpy(commandLine, pendingText, LINE_SIZE);
+        lineFromThread = false;
+        command(commandLine);
+        std::fflush(stdout);
+    }
+}
+
 int command(const char* line) {
     EngineParams& ep = engineParams;
     std::int32_t n = 0;
@@ -307,10 +335,7 @@ int command(const char* line) {
         return READ_NEXT;
     }
     if (exact(line, "analyze")) {
-        searchInfo.stop = 0;
-        ep.engineSide = SIDE_NONE;
-        searchInfo.startTime = getTimeMs();
-        runBackgroundSearch(true);
+        analyze();
         return READ_NEXT;
     }
     if (exact(line, "exit")) {

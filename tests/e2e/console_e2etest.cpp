@@ -49,9 +49,10 @@ const Scenario Scenarios[] = {
     // undo at the root, moves, illegal moves, side flip
     {"moves", SmallIni,
      "console\nnew\nforce\nundo\ne2e4\ne2e5\ne7e5\ne1g1\ng1f3x\nundo\nc\nb\nundo\nundo\nb\nquit\n"},
-    // c drops the en-passant right and is refused with the side to move in check
+    // c drops the en-passant right, keys the new position, and is refused
+    // with the side to move in check
     {"flip", SmallIni,
-     "console\nsetboard 4k3/4p3/8/3P4/3p4/8/8/4K3 b - - 0 1\ne7e5\nc\nd4e3\nb\n"
+     "console\nsetboard 4k3/4p3/8/3P4/3p4/8/8/4K3 b - - 0 1\ne7e5\nc\nhash\nd4e3\nb\n"
      "setboard 4k3/8/8/8/8/8/8/4R1K1 b - - 0 1\nc\nb\nrip\nnopost\nsd 3\ngo\nc\nb\nquit\n"},
     {"setboard", SmallIni,
      "console\nsetboard 8/8/8/3k4/8/8/8/K6R b - - 5 40\nc\nb\nsetboard 8/8/8/3k4/8/8/8/K6R x - -\n"
@@ -147,6 +148,14 @@ TEST(Console, AnalyzeLeavesThePosition) {
     const auto at2 = again.rfind("Incremental Hash key:");
     ASSERT_NE(at2, std::string::npos);
     EXPECT_EQ(out.substr(at, 60), again.substr(at2, 60));
+}
+
+// perft runs the benchmark: six counts against their expected values, the
+// totals (speed figures masked), the last position left on the board.
+TEST(Console, PerftBenchmark) {
+    const std::string out =
+        transcript({"perft", SmallIni, "console\nperft\nb\nquit\n"}, 900);
+    expectGolden("perft", maskTimings(out));
 }
 
 // quit and q end the program without reading further lines.

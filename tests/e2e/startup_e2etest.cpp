@@ -36,6 +36,7 @@ const ModeCase ModeCases[] = {
     {"end of input inside a line", "hello", 0},
     {"empty and other lines are ignored", "\n\nhello\nXBOARD\n  console\nquit\n", 0},
     {"a long line is read in pieces", std::string(1000, 'z') + "\nquit\nconsole\n", 0},
+    {"each piece of a long line counts as a line", std::string(255, 'z') + "console\nquit\n", 1},
     {"console", "console\nquit\nconsole\n", 1},
     {"a single c", "c\nq\n", 1},
     {"any word beginning with c", "cheese\nquit\n", 1},

@@ -96,6 +96,10 @@ TEST(Evaluation, WholeScores) {
         const Scacchiera before = *currentPosition;
         EXPECT_EQ(evaluate(), ec.score);
         EXPECT_EQ(std::memcmp(&before, currentPosition, sizeof(Scacchiera)), 0);
+        const std::string twin = mirrorFen(ec.fen);
+        SCOPED_TRACE(twin);
+        loadPosition(twin.c_str());
+        EXPECT_EQ(evaluate(), ec.score);
     }
 }
 

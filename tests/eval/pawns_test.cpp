@@ -61,6 +61,17 @@ TEST(Pawns, HandCountedStructures) {
     }
 }
 
+TEST(Pawns, BitCountMatchesTheLibrary) {
+    std::uint64_t x = 0x9E3779B97F4A7C15ULL;
+    constexpr TBB Edges[] = {0, ~TBB(0), TBB(1) << 63, 1, 0x8000000000000001ULL};
+    for (TBB b : Edges) EXPECT_EQ(popCount(b), std::popcount(b));
+    for (int i = 0; i < 1000; ++i) {
+        x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+        const TBB b = x & (x >> 7) & (x << 3);
+        ASSERT_EQ(popCount(b), std::popcount(b)) << b;
+    }
+}
+
 TEST(Pawns, KeyWithWhiteToMoveIsThePolyglotPawnPart) {
     loadPosition("4k3/1p3pp1/p7/3pP3/8/2P5/PP3PPP/4K3 w - - 0 1");
     std::uint64_t expected = 0;
@@ -162,6 +173,18 @@ TEST(Pawns, AllocationReportsItsSizeOrItsFailure) {
         loadPosition("4k3/ppp5/8/8/8/8/PPP5/4K3 w - - 0 1");
         EXPECT_EQ(pawnStructure().score, -12);
     }
+}
+
+// Re-reading the settings changes pawnHashEntries but not the table; the
+// index must stay inside what was allocated.
+TEST(Pawns, TableKeepsItsSizeUntilAllocatedAgain) {
+    usePawnTable(1000);
+    engineParams.pawnHashEntries = 50000000;
+    testing::forRandomPositions(9, 5, 120, [] { evaluate(); });
+    EXPECT_EQ(pawnHashCount, 1000u);
+    loadPosition("4k3/ppp5/8/8/8/8/PPP5/4K3 w - - 0 1");
+    EXPECT_EQ(pawnStructure().score, -12);
+    EXPECT_EQ(pawnStructure().score, -12);
 }
 
 TEST(Pawns, ProbeAndStoreUseOneSlotPerKey) {

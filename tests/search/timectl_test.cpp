@@ -101,5 +101,21 @@ TEST_F(TimeAllocation, StopPoll) {
     EXPECT_TRUE(pollStop());
 }
 
+TEST(Clock, DifferencesAcrossThe32BitWrap) {
+    struct Case {
+        std::int32_t start, now, centis;
+    };
+    constexpr std::int32_t Max = 0x7FFFFFFF, Min = -Max - 1;
+    const Case cases[] = {
+        {1000, 3500, 250},
+        {Max - 499, Min + 500, 100},  // signed wrap
+        {-1, 999, 100},               // unsigned wrap
+        {Min + 20, Max, -2},          // 21 ms before the start, across the wrap
+        {5000, 4000, -100},           // start set just after the clock was read
+        {Max, Max, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(centisBetween(c.start, c.now), c.centis) << c.start << " " << c.now;
+}
+
 }  // namespace
 }  // namespace vendolino

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,24 @@ TEST_F(Probe, DtzCacheEvictsAndUnmapsTheOldestTable) {
     quietInit(shared + "/syzygy");
     EXPECT_EQ(tbMappedFiles, 0);
     EXPECT_EQ(cachedTables(), 0);
+}
+
+// Table lookups only read the position, so two threads may race for the
+// first probe of a material: the file is loaded once and both get the value.
+TEST_F(Probe, ConcurrentFirstProbesLoadTheTableOnce) {
+    load("8/8/8/4k3/8/8/8/K6Q b - - 0 1");
+    for (int round = 0; round < 20; ++round) {
+        quietInit(shared + "/syzygy");
+        int values[4] = {9, 9, 9, 9}, oks[4] = {1, 1, 1, 1};
+        std::thread threads[4];
+        for (int i = 0; i < 4; ++i) threads[i] = std::thread([&, i] { values[i] = probeWdlTable(oks[i]); });
+        for (auto& t : threads) t.join();
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(values[i], -2);
+            EXPECT_EQ(oks[i], 1);
+        }
+        EXPECT_EQ(tbMappedFiles, 1);
+    }
 }
 
 // A random placement of a material, or "" when it is not a position the

@@ -226,27 +226,69 @@ TEST(XboardPonder, SearchEndedByItself) {
     g.checkClean();
 }
 
-// analyze prints thinking lines while reading commands; exit ends it and
-// the engine keeps answering. A move line ends an analysis too.
-TEST(XboardAnalysis, AnalyzeAndExit) {
+// analyze prints thinking lines while reading commands. The GUI's analysis
+// mode sends the game's moves and takebacks: the analysis goes on with the
+// new position and the engine never plays a move of its own. exit ends it
+// and the engine keeps answering; end of input ends the program.
+TEST(XboardAnalysis, AnalyzeMovesAndExit) {
     XbSession s(scratch(10));
     s.send("xboard");
     s.send("protover 2");
     s.expect("^feature ", 10);
-    for (const char* l : {"new", "force", "post", "st 2", "analyze"}) s.send(l);
-    EXPECT_FALSE(s.expect("^ *3 +-?[0-9]+ +[0-9]+ +[0-9]+ [a-h][1-8]", 20).empty())
-        << s.transcript();
+    const std::string thinking = "^ *[3-9] +-?[0-9]+ +[0-9]+ +[0-9]+ ";
+    for (const char* l : {"new", "force", "post", "analyze"}) s.send(l);
+    ASSERT_FALSE(s.expect(thinking, 20).empty()) << s.transcript();
     s.send(".");
+    s.send("usermove e2e4");
+    // Thinking lines for black now: the first move of the line is legal
+    // after 1.e4.
+    for (int i = 0; i < 3; ++i) {
+        const std::string l = s.expect(thinking + "[a-h][1-8][a-h][1-8]", 20);
+        ASSERT_FALSE(l.empty()) << s.transcript();
+        const std::string first = l.substr(l.find_first_of("abcdefgh"), 4);
+        if (legalLine(StartFen, {"e2e4", first})) break;
+        ASSERT_LT(i, 2) << "no line for black after 1.e4\n" << s.transcript();
+    }
+    s.send("undo");
+    s.send("usermove d2d4");
+    ASSERT_FALSE(s.expect(thinking, 20).empty()) << s.transcript();
     s.send("exit");
     s.send("ping 2");
     EXPECT_EQ(s.expect("^pong", 10), "pong 2") << s.transcript();
+    EXPECT_EQ(s.transcript().find("\n< move "), std::string::npos) << s.transcript();
+
+    // After exit the game goes on from the analysed position.
+    s.send("usermove d7d5");
+    s.send("st 1");
+    s.send("go");
+    const std::string reply = s.expect(MoveRe, 30);
+    EXPECT_TRUE(legalLine(StartFen, {"d2d4", "d7d5", moveOf(reply)})) << s.transcript();
 
     s.send("analyze");
-    s.send("usermove e2e4");
-    const std::string reply = s.expect(MoveRe, 60);
-    ASSERT_FALSE(reply.empty()) << s.transcript();
-    EXPECT_TRUE(legalLine(StartFen, {"e2e4", moveOf(reply)})) << s.transcript();
-    EXPECT_EQ(s.transcript().find("ThreadSanitizer"), std::string::npos) << s.transcript();
-    s.send("quit");
+    ASSERT_FALSE(s.expect(thinking, 20).empty()) << s.transcript();
+    s.closeInput();
     EXPECT_EQ(s.waitExit(20), 0) << s.transcript();
+    EXPECT_EQ(s.transcript().find("ThreadSanitizer"), std::string::npos) << s.transcript();
+}
+
+// A forced reply leaves no expected move to ponder on: the engine says so
+// on a comment line, prints no hint and waits.
+TEST(XboardPonder, NothingToPonderOn) {
+    XbSession s(scratch(64));
+    s.send("xboard");
+    s.send("protover 2");
+    s.expect("^feature ", 10);
+    for (const char* l : {"new", "hard", "post", "time 30000", "otim 30000", "force",
+                          "setboard 7k/5K1p/7P/1p6/8/8/8/R7 w - - 0 1", "usermove a1a2", "go"})
+        s.send(l);
+    EXPECT_EQ(s.expect(MoveRe, 20), "move b5b4 ") << s.transcript();
+    s.send("usermove a2a1");
+    EXPECT_EQ(s.expect(MoveRe, 20), "move b4b3 ") << s.transcript();
+    EXPECT_EQ(s.expect("^#DEBUG Errore", 10), "#DEBUG Errore ponderMove vuota (gs_lineH.argmove[1]) ")
+        << s.transcript();
+    s.send("ping 1");
+    EXPECT_EQ(s.expect("^pong", 10), "pong 1");
+    EXPECT_EQ(s.transcript().find("Hint:"), std::string::npos) << s.transcript();
+    s.send("quit");
+    EXPECT_EQ(s.waitExit(20), 0);
 }
