@@ -38,6 +38,20 @@ int fieldValue(const char* text) {
     return int(std::strtol(text, nullptr, 10));
 }
 
+// One read of at most TEST_LINE - 1 characters, up to and with the newline:
+// its length (0 at the end of the file), the text ended by a zero byte.
+// The length is kept so that a line is logged exactly, zero bytes included.
+std::size_t readPiece(std::FILE* in, char* buf) {
+    std::size_t n = 0;
+    int c;
+    while (n < std::size_t(TEST_LINE - 1) && (c = std::getc(in)) != EOF) {
+        buf[n++] = char(c);
+        if (c == '\n') break;
+    }
+    buf[n] = '\0';
+    return n;
+}
+
 void printCounts(std::uint64_t errors, std::uint64_t badFens) {
     std::printf("Error:      %10" PRIu64 "   %3.2f%%\n", errors, float(errors) / PERCENT_DIVISOR);
     std::printf("Bad FEN:    %10" PRIu64 "   %3.2f%%\n", badFens, float(badFens) / PERCENT_DIVISOR);
@@ -56,7 +70,7 @@ void tablebaseTest() {
     std::printf("Syzygy Test started\n");
     std::uint64_t lines = 0, errors = 0, badFens = 0;
     char read[TEST_LINE];
-    while (std::fgets(read, TEST_LINE, in)) {
+    for (std::size_t length; (length = readPiece(in, read)) != 0;) {
         ++lines;
         char fen[TEST_LINE];
         std::memcpy(fen, read, sizeof fen);
@@ -80,7 +94,7 @@ void tablebaseTest() {
 
         if (!loadFen(fen)) {
             ++badFens;
-            std::fputs(read, badLog);
+            std::fwrite(read, 1, length, badLog);
             continue;
         }
         int success;
@@ -88,7 +102,7 @@ void tablebaseTest() {
         const int w = probeWdl(success);
         if (d != expectedDtz || w != expectedWdl) {
             ++errors;
-            std::fputs(read, errorLog);
+            std::fwrite(read, 1, length, errorLog);
         }
     }
 

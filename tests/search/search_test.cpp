@@ -19,6 +19,8 @@
 #include "search/timectl.h"
 #include "search/tt.h"
 #include "shell/startup.h"
+#include "support/engine_process.h"
+#include "tablebase/registry.h"
 
 namespace vendolino {
 namespace {
@@ -162,6 +164,31 @@ TEST_F(Search, NoNewIterationAfterHalfTheAllocatedTime) {
     EXPECT_EQ(searchInfo.stop, 0);
 }
 
+TEST_F(Search, FailedWindowRepeatsTheDepth) {
+    // From this position the score falls by more than 50 at depth 2.
+    load("8/RP6/2k5/8/8/6P1/7P/7K w - - 1 62");
+    engineParams.MaxDepth = 3;
+    Mossa m = 0;
+    const std::string out = thinkOutput(m);
+    std::istringstream in(out);
+    std::string line;
+    std::vector<std::pair<int, int>> lines;  // depth, score
+    while (std::getline(in, line))
+        lines.push_back({std::stoi(line.substr(0, 2)), std::stoi(line.substr(3, 6))});
+    int repeats = 0;
+    for (std::size_t i = 2; i < lines.size(); ++i) {
+        if (lines[i].first != lines[i - 1].first) continue;
+        ++repeats;
+        // The failed search came back at or beyond a bound 50 from the
+        // score of the last depth that ended inside its window.
+        const int previous = lines[i - 2].second;
+        const int failed = lines[i - 1].second;
+        EXPECT_TRUE(failed <= previous - 50 || failed >= previous + 50) << out;
+    }
+    EXPECT_GE(repeats, 1) << out;
+    EXPECT_EQ(lines.back().first, 3);
+}
+
 TEST_F(Search, MatesAreFoundAndReported) {
     struct Case {
         const char* fen;
@@ -175,6 +202,10 @@ TEST_F(Search, MatesAreFoundAndReported) {
         {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", 3, "Mate in 1 \n",
          "h5f7 "},
         {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 3, "Mate in 1 \n", "d1d8 "},
+        // Two mates of the Win at Chess set.
+        {"2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1", 8, "Mate in 2 \n", "g3g6 "},
+        {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", 8, "Mate in 3 \n",
+         "f8c5 "},
         // The console's mate and mate8 positions.
         {"8/RP6/2k5/8/8/6P1/7P/7K w - - 1 62", 12, "Mate in 6 \n", "b7b8q"},
         {"8/7K/8/8/8/8/R7/7k w - - 0 1", 26, "Mate in 8 \n", ""},
@@ -216,6 +247,41 @@ TEST_F(Search, DrawRulesScoreZero) {
     // In check on the hundredth ply the node is searched: mated scores -M.
     load("7k/6Q1/6K1/8/8/8/8/8 b - - 100 1");
     EXPECT_EQ(search(2, 1, -20000, 20000, line, 19999, true, false, 5), -19999);
+}
+
+TEST_F(Search, TablebaseClassIsTheNodesExactScore) {
+    const std::string shared = vendolino::testing::sharedDir();
+    if (shared.empty()) GTEST_SKIP() << "no shared folder with the Syzygy tables";
+    ::testing::internal::CaptureStdout();
+    initTablebases((shared + "/syzygy").c_str());
+    ::testing::internal::GetCapturedStdout();
+    engineParams.Syzygy = 1;
+    struct Case {
+        const char* fen;
+        int tbMen;
+        int score;
+    };
+    const Case cases[] = {
+        {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", 5, 10000},
+        {"q3k3/8/8/8/8/8/8/4K3 w - - 0 1", 5, -10000},
+        {"4k3/4r3/8/8/8/8/4R3/4K3 w - - 0 1", 5, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        load(c.fen);
+        LineRecord line{};
+        EXPECT_EQ(search(3, 1, -20000, 20000, line, 19999, true, false, std::int16_t(c.tbMen)),
+                  c.score);
+        ys_hash entry{};
+        EXPECT_EQ(hashProbe(entry, 3, -20000, 20000), c.score);
+        EXPECT_EQ(entry.flag, TT_EXACT);
+    }
+    // Above the piece limit the tree is searched as usual.
+    hashClear(0);
+    load("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
+    LineRecord line{};
+    EXPECT_NE(search(3, 1, -20000, 20000, line, 19999, true, false, 2), 10000);
+    engineParams.Syzygy = 0;
 }
 
 TEST_F(Search, RepeatingMoveAtTheRootScoresZero) {
@@ -363,6 +429,35 @@ TEST_F(Search, ThinkReturnsLegalMovesInRandomPositions) {
         }
     }
     EXPECT_GT(searched, 300);
+}
+
+TEST_F(Search, InterruptedSearchesStillReturnLegalMoves) {
+    std::mt19937 rng(7);
+    engineParams.MaxDepth = 64;
+    engineParams.PostThinking = 0;
+    int searched = 0;
+    for (int game = 0; game < 8; ++game) {
+        setStartPosition();
+        for (int ply = 0; ply < 50; ++ply) {
+            const std::vector<Mossa> legal = legalMoves();
+            if (legal.empty() || currentPosition->fifty >= 100) break;
+            if (ply % 5 == 4) {
+                const Scacchiera* where = currentPosition;
+                // 10 or 20 ms: stopped in the middle of some iteration.
+                timeControl.allocatedTime = 1 + int(rng() % 2);
+                searchInfo.stop = 0;
+                searchInfo.startTime = getTimeMs();
+                Mossa m = 0;
+                thinkOutput(m);
+                ++searched;
+                ASSERT_NE(std::find(legal.begin(), legal.end(), m), legal.end())
+                    << "game " << game << " ply " << ply;
+                ASSERT_EQ(currentPosition, where);
+            }
+            makeMove(legal[rng() % legal.size()]);
+        }
+    }
+    EXPECT_GT(searched, 50);
 }
 
 }  // namespace

@@ -136,22 +136,25 @@ TEST_F(TablebaseConsole, LinesAreLoggedExactlyAsRead) {
     const std::string longHead = "k7/8/1B4K1/8/8/8/8/3Q4 w - - 0 1,5,2" + std::string(218, ' ');
     ASSERT_EQ(longHead.size(), 254u);
     const std::string longTail = std::string(45, 'x') + "\n";
-    const std::string cases =
-        GoodLine + percentError + percentFen + noNumbers + wrongDtz + longHead + longTail;
+    // a zero byte hides the numbers from the FEN split, not from the log
+    const std::string zeroByte = std::string("k7/8/1B4K1/8/8/8/8/3Q4 w - - 0 1\0,5,2\n", 38);
+    const std::string cases = GoodLine + percentError + percentFen + noNumbers + wrongDtz +
+                              longHead + longTail + zeroByte;
 
     const EngineRun run = runCases(cases);
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("Syzygy Test ended.\n"
-                           "Error:               2   0.00%\n"
+                           "Error:               3   0.00%\n"
                            "Bad FEN:             2   0.00%\n"),
               std::string::npos)
         << run.out;
-    EXPECT_EQ(log("Error.txt"), percentError + wrongDtz);
+    EXPECT_EQ(log("Error.txt"), percentError + wrongDtz + zeroByte);
     EXPECT_EQ(log("BadFEN.txt"), percentFen + longTail);
 
     // The logs grow from run to run.
     runCases(cases);
-    EXPECT_EQ(log("Error.txt"), percentError + wrongDtz + percentError + wrongDtz);
+    const std::string errors = percentError + wrongDtz + zeroByte;
+    EXPECT_EQ(log("Error.txt"), errors + errors);
 }
 
 TEST_F(TablebaseConsole, MissingFilesEndTheProgramWithStatusOne) {

@@ -270,3 +270,46 @@ TEST(XboardAnalysis, AnalyzeMovesAndExit) {
     EXPECT_EQ(s.waitExit(20), 0) << s.transcript();
     EXPECT_EQ(s.transcript().find("ThreadSanitizer"), std::string::npos) << s.transcript();
 }
+
+// A forced reply leaves no expected move to ponder on: the engine says so
+// on a comment line, prints no hint and waits.
+TEST(XboardPonder, NothingToPonderOn) {
+    XbSession s(scratch(64));
+    s.send("xboard");
+    s.send("protover 2");
+    s.expect("^feature ", 10);
+    for (const char* l : {"new", "hard", "post", "time 30000", "otim 30000", "force",
+                          "setboard 7k/5K1p/7P/1p6/8/8/8/R7 w - - 0 1", "usermove a1a2", "go"})
+        s.send(l);
+    EXPECT_EQ(s.expect(MoveRe, 20), "move b5b4 ") << s.transcript();
+    s.send("usermove a2a1");
+    EXPECT_EQ(s.expect(MoveRe, 20), "move b4b3 ") << s.transcript();
+    EXPECT_EQ(s.expect("^#DEBUG Errore", 10), "#DEBUG Errore ponderMove vuota (gs_lineH.argmove[1]) ")
+        << s.transcript();
+    s.send("ping 1");
+    EXPECT_EQ(s.expect("^pong", 10), "pong 1");
+    EXPECT_EQ(s.transcript().find("Hint:"), std::string::npos) << s.transcript();
+    s.send("quit");
+    EXPECT_EQ(s.waitExit(20), 0);
+}
+
+// force during pondering ends the ponder search: the moves that follow in
+// force mode are only recorded, and go then plays the side to move.
+TEST(XboardPonder, ForceDuringPondering) {
+    PonderGame g(scratch(64));
+    const std::string hint = g.startPondering();
+    ASSERT_FALSE(hint.empty()) << g.s.transcript();
+    g.s.send("force");
+    g.s.send("usermove " + hint);
+    // Longer than the time a search of this move would take.
+    EXPECT_TRUE(g.s.absent(MoveRe, 4)) << g.s.transcript();
+    g.s.send("undo");
+    g.s.send("usermove " + hint);
+    g.s.send("go");
+    const std::string reply = g.s.expect(MoveRe, 30);
+    ASSERT_FALSE(reply.empty()) << g.s.transcript();
+    g.line.push_back(hint);
+    g.line.push_back(moveOf(reply));
+    EXPECT_TRUE(legalLine(StartFen, g.line)) << g.s.transcript();
+    g.checkClean();
+}
