@@ -580,5 +580,43 @@ TEST_F(Search, PlyLimitMakesAQuiescenceNode) {
     EXPECT_EQ(line.count, 0u);
 }
 
+TEST_F(Search, SingleReplyIsSearchedTwoPliesDeeper) {
+    // Black in check at depth 1: with one generated evasion its child is
+    // searched at depth 2 and stores there; with more, the child is a
+    // horizon node that stores nothing.
+    struct Case {
+        const char* fen;
+        bool single;
+    };
+    const Case cases[] = {
+        {"R6k/7p/8/8/8/8/8/K7 b - - 0 1", true},
+        {"R6k/8/8/8/8/8/8/K7 b - - 0 1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        load(c.fen);
+        CaptureList captures;
+        MoveList quiets;
+        captures.count = 0;
+        quiets.count = 0;
+        genEvasions(checkers(), captures, quiets);
+        ASSERT_EQ(captures.count + quiets.count == 1, c.single);
+        hashClear(0);
+        LineRecord line{};
+        search(1, 1, -20000, 20000, line, 19999, true, false, 5);
+        ASSERT_GE(line.count, 1u);
+        makeMove(line.argmove[0]);
+        ys_hash entry{};
+        const std::int16_t r = hashProbe(entry, 0, -20000, 20000);
+        if (c.single) {
+            EXPECT_EQ(entry.key, currentPosition->key);
+            EXPECT_EQ(entry.depth, 2);
+        } else {
+            EXPECT_EQ(r, TT_MISS);
+        }
+        takeBack();
+    }
+}
+
 }  // namespace
 }  // namespace vendolino
