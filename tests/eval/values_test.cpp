@@ -9,6 +9,9 @@ using namespace vendolino;
 TEST(Values, PieceValuesAndKingTaper) {
     const int expected[8] = {0, 100, 325, 325, 500, 950, 10000, 0};
     for (int code = 0; code < 8; ++code) EXPECT_EQ(pieceValue(code), expected[code]);
+    // Codes outside 1 to 6 are worth nothing, also those whose low bits
+    // spell a piece.
+    for (int code : {-7, -1, 8, 9, 14, 255}) EXPECT_EQ(pieceValue(code), 0) << code;
     EXPECT_EQ(kingPlacement(6, 32), 30);   // g1, full board
     EXPECT_EQ(kingPlacement(4, 32), 0);    // e1
     EXPECT_EQ(kingPlacement(28, 2), 13);   // e4, kings only
