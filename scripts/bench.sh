@@ -6,6 +6,6 @@ set -eu
 cd "$(dirname "$0")/.."
 scripts/deps.sh build
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVENDOLINO_TESTS=OFF >/dev/null
-cmake --build build-bench --target vendolino_bench -j"$(( $(nproc) < 6 ? $(nproc) : 6 ))" >/dev/null
+cmake --build build-bench --target vendolino_bench vendolino -j"$(( $(nproc) < 6 ? $(nproc) : 6 ))" >/dev/null
 echo "machine: $(nproc) cores"
 exec ./build-bench/vendolino_bench "$@"
