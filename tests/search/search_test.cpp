@@ -618,5 +618,68 @@ TEST_F(Search, SingleReplyIsSearchedTwoPliesDeeper) {
     }
 }
 
+TEST_F(Search, NullMoveConditions) {
+    // Far above beta at depth 4: a null-move cut returns beta and stores
+    // nothing, so the bound planted in the slot stays; a cut by a real move
+    // stores a depth-4 lower bound over it.
+    struct Case {
+        const char* fen;
+        bool boundInSlot;
+        bool nullAllowed;
+        bool nullMoveCut;
+    };
+    const Case cases[] = {
+        {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", true, true, true},
+        {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", true, false, false},   // right after a null move
+        {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", false, true, false},   // exact (empty) slot
+        {"4k3/8/8/8/8/8/PPPP4/4K3 w - - 0 1", true, true, false}, // kings and pawns only
+        {"4k3/8/8/8/8/8/PPPP4/4KN2 w - - 0 1", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + (c.boundInSlot ? " bound" : " empty") +
+                     (c.nullAllowed ? " null" : " no null"));
+        load(c.fen);
+        hashClear(0);
+        if (c.boundInSlot) hashStore(0, 0, TT_UPPER, 0);
+        LineRecord line{};
+        EXPECT_EQ(search(4, 1, -501, -500, line, 19999, c.nullAllowed, false, 5), -500);
+        ys_hash entry{};
+        hashProbe(entry, 0, -20000, 20000);
+        if (c.nullMoveCut) {
+            EXPECT_EQ(entry.depth, 0);
+            EXPECT_EQ(entry.flag, TT_UPPER);
+        } else {
+            EXPECT_EQ(entry.key, currentPosition->key);
+            EXPECT_EQ(entry.depth, 4);
+            EXPECT_EQ(entry.flag, TT_LOWER);
+        }
+    }
+}
+
+TEST_F(Search, MateAtTheHorizonWhenTheKingIsInDanger) {
+    // Checkmated at depth 0: when the quiescence search found the king in
+    // danger the evasions are searched, none is legal, and the node scores
+    // as mated; otherwise the quiescence value (the stand pat) stands.
+    struct Case {
+        const char* fen;
+        bool danger;
+    };
+    const Case cases[] = {
+        {"r1bqkb1r/pppp1Qpp/2n2n2/4p3/2B1P3/8/PPPP1PPP/RNB1K1NR b KQkq - 0 4", true},
+        {"3R2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        load(c.fen);
+        engineParams.kingDanger = 0;
+        const int q = quiesce(0, -20000, 20000, 19999, 5);
+        ASSERT_EQ(engineParams.kingDanger != 0, c.danger);
+        hashClear(0);
+        LineRecord line{};
+        EXPECT_EQ(search(0, 1, -20000, 20000, line, 19999, true, false, 5), c.danger ? -19999 : q);
+        EXPECT_GT(q, -19999);
+    }
+}
+
 }  // namespace
 }  // namespace vendolino
