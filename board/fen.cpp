@@ -20,7 +20,8 @@ constexpr TBB RANKS_1_8 = 0xFF000000000000FFULL;
 
 inline TBB sq(int s) { return TBB(1) << s; }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// Fields are separated by blanks only; a tab or line end belongs to its field.
+bool isBlank(char c) { return c == ' '; }
 
 // Placement of white piece `code` (or black, lower case) from a FEN letter;
 // 0 for anything else.
