@@ -53,14 +53,6 @@ namespace {
 
 constexpr TBB SQ(int s) { return TBB(1) << s; }
 
-// Occupied squares, counted without a library call on builds for CPUs
-// without a population-count instruction.
-inline int pieceCount(TBB b) {
-    b = b - ((b >> 1) & 0x5555555555555555ULL);
-    b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
-    b = (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-    return int((b * 0x0101010101010101ULL) >> 56);
-}
 
 // castle &= CastleFromMask[from] for rook and king moves, &= CastleToMask[to]
 // for captures: a rook leaving its corner, or taken in the opponent's corner.
@@ -182,7 +174,7 @@ inline void make(Mossa m) {
         ++n->fifty;
         reversible = true;
         if constexpr (Full) {
-            const int count = pieceCount(occupied(p));
+            const int count = popCount(occupied(p));
             delta = kingAt(to, count) - kingAt(from, count);
             key = ZobristPiece[mover][KING][from] ^ ZobristPiece[mover][KING][to];
         }
@@ -204,7 +196,7 @@ inline void make(Mossa m) {
         n->epFile = EP_NONE;
         n->fifty = 0;
         if constexpr (Full) {
-            const int count = pieceCount(occupied(p));
+            const int count = popCount(occupied(p));
             delta = pieceValue(victim) + pst(victim, to ^ 56);
             if (piece == KING) {
                 const int k2 = std::countr_zero(kings(p) & ~p->own) ^ 56;
@@ -242,7 +234,7 @@ inline void make(Mossa m) {
         n->epFile = EP_NONE;
         n->fifty = 0;
         if constexpr (Full) {
-            const int count = pieceCount(occupied(p));
+            const int count = popCount(occupied(p));
             delta = pieceValue(q) + pst(q, to) + pieceValue(victim) + pst(victim, to ^ 56) -
                     pst(PAWN, from) - 100 + captureKingTerms(count);
             key = ZobristPiece[mover][PAWN][from] ^ ZobristPiece[mover][q][to] ^
@@ -260,7 +252,7 @@ inline void make(Mossa m) {
         ++n->fifty;
         reversible = true;
         if constexpr (Full) {
-            const int count = pieceCount(occupied(p));
+            const int count = popCount(occupied(p));
             delta = kingAt(6, count) - kingAt(4, count) + pst(ROOK, 5) - pst(ROOK, 7);
             key = ZobristPiece[mover][KING][4] ^ ZobristPiece[mover][KING][6] ^
                   ZobristPiece[mover][ROOK][7] ^ ZobristPiece[mover][ROOK][5];
@@ -276,7 +268,7 @@ inline void make(Mossa m) {
         ++n->fifty;
         reversible = true;
         if constexpr (Full) {
-            const int count = pieceCount(occupied(p));
+            const int count = popCount(occupied(p));
             delta = kingAt(2, count) - kingAt(4, count) + pst(ROOK, 3) - pst(ROOK, 0);
             key = ZobristPiece[mover][KING][4] ^ ZobristPiece[mover][KING][2] ^
                   ZobristPiece[mover][ROOK][0] ^ ZobristPiece[mover][ROOK][3];
@@ -288,7 +280,7 @@ inline void make(Mossa m) {
         n->epFile = EP_NONE;
         n->fifty = 0;
         if constexpr (Full) {
-            const int count = pieceCount(occupied(p));
+            const int count = popCount(occupied(p));
             delta = 100 + pst(PAWN, (to - 8) ^ 56) + pst(PAWN, to) - pst(PAWN, from) +
                     captureKingTerms(count);
             key = ZobristPiece[mover][PAWN][from] ^ ZobristPiece[mover][PAWN][to] ^

@@ -42,6 +42,19 @@ constexpr int STACK_SIZE = 600;
 extern Scacchiera PositionStack[STACK_SIZE];
 extern Scacchiera* currentPosition;
 
+// Bits set in b. Without a population-count instruction in the build the
+// library call costs more than this inline arithmetic.
+inline int popCount(TBB b) {
+#if defined(__POPCNT__)
+    return std::popcount(b);
+#else
+    b = b - ((b >> 1) & 0x5555555555555555ULL);
+    b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
+    b = (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return int((b * 0x0101010101010101ULL) >> 56);
+#endif
+}
+
 inline TBB occupied(const Scacchiera* p) { return p->plane1 | p->plane2 | p->plane4; }
 inline TBB opponent(const Scacchiera* p) { return occupied(p) ^ p->own; }
 inline TBB pawns(const Scacchiera* p) { return p->plane1 & ~p->plane2 & ~p->plane4; }

@@ -8,19 +8,6 @@
 
 namespace vendolino {
 
-// Bits set in b. Without a population-count instruction in the build the
-// library call costs more than this inline arithmetic.
-inline int popCount(TBB b) {
-#if defined(__POPCNT__)
-    return std::popcount(b);
-#else
-    b = b - ((b >> 1) & 0x5555555555555555ULL);
-    b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
-    b = (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-    return int((b * 0x0101010101010101ULL) >> 56);
-#endif
-}
-
 // One cached pawn structure: key is the 32-bit pawn key sign-extended,
 // passed the own passed pawns (record coordinates), score the structure
 // score, count the pawns that are not both doubled and isolated.

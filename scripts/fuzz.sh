@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Coverage-guided fuzzing of the engine's inputs with libFuzzer (clang).
-# Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
+# Usage: scripts/fuzz.sh [SECONDS] [TARGET...]    or    scripts/fuzz.sh build
 #   SECONDS  time of each target (default 30); targets run side by side
 #   TARGET   fen ini book tb engine (default: all)
 # Builds build-fuzz/ (clang, -fsanitize=fuzzer,address,undefined), makes the
@@ -18,15 +18,21 @@ shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(fen ini book tb engine)
 shared=${VENDOLINO_SHARED:-$root/../shared}
-jobs=$(nproc)
-[ "$jobs" -le 6 ] || jobs=6
+jobs=${VENDOLINO_JOBS:-$(nproc)}
+[ "$jobs" -le 16 ] || jobs=16
 
 if ! command -v clang++ >/dev/null 2>&1; then
   apt-get install -y -qq --no-install-recommends clang libclang-rt-dev >/dev/null 2>&1 || true
 fi
+# The same build holds the sanitized engine and tests (scripts/sanitize.sh).
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_CXX_FLAGS=-O1 -DVENDOLINO_FUZZ=ON -DVENDOLINO_SHARED="$shared" >/dev/null
-cmake --build build-fuzz -j"$jobs" >/dev/null
+if [ "$seconds" = build ]; then
+  cmake --build build-fuzz -j"$jobs" --target vendolino vendolino_tests vendolino_e2e_tests \
+    fen_fuzz ini_fuzz book_fuzz tb_fuzz engine_fuzz
+  exit 0
+fi
+cmake --build build-fuzz -j"$jobs" --target "${targets[@]/%/_fuzz}" >/dev/null
 
 corpus=$root/build-fuzz/corpus
 mkdir -p "$corpus"/{fen,ini,book,tb,engine}

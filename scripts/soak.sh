@@ -21,7 +21,7 @@ for p in phalanx hoichess; do
 done
 
 cmake -S . -B build-soak -DCMAKE_BUILD_TYPE=Release -DVENDOLINO_TESTS=OFF >/dev/null
-cmake --build build-soak -j"$(( $(nproc) < 6 ? $(nproc) : 6 ))" --target vendolino >/dev/null
+cmake --build build-soak -j"${VENDOLINO_JOBS:-$(nproc)}" --target vendolino >/dev/null
 engine=$root/build-soak/vendolino
 
 out=$root/soak-$(date +%Y%m%d-%H%M%S)

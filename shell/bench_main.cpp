@@ -1,6 +1,12 @@
 // The benchmark command: speed figures of the engine's parts, printed as
 // tables. Not a test; scripts/bench.sh builds it in Release and runs it.
 // Usage: vendolino_bench [section ...]   (no section: all of them)
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +32,16 @@ double wallSeconds() {
     using Clock = std::chrono::steady_clock;
     return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
 }
+
+// Figures kept for the side-by-side section: our perft seconds per
+// position (negative when not run) and the search benchmark's speed.
+double perftSeconds[BENCH_POSITIONS] = {-1, -1, -1, -1, -1, -1};
+double searchNps = 0;
+
+// The engine binary next to this command, or VENDOLINO_ENGINE.
+std::string engineCommand;
+
+bool executable(const char* path) { return ::access(path, X_OK) == 0; }
 
 // Perft of the six built-in positions: count (checked against the
 // expected one), seconds, and moves made per second, each move made once
@@ -54,6 +70,7 @@ int benchPerft() {
         totalCount += count;
         totalMade += made;
         totalSeconds += seconds;
+        perftSeconds[i] = seconds;
         std::printf("%-3d %5lld %12llu %9.3f %16.0f  %s\n", i + 1, static_cast<long long>(r.depth),
                     static_cast<unsigned long long>(count), seconds, seconds > 0 ? double(made) / seconds : 0.0,
                     ok ? "ok" : "WRONG");
@@ -67,8 +84,253 @@ int benchPerft() {
 
 // Fixed-depth searches: the node-count signature and the speed.
 int benchSearch() {
-    runSearchBench(true);
+    const double start = wallSeconds();
+    const std::uint64_t nodes = runSearchBench(true);
+    const double seconds = wallSeconds() - start;
+    searchNps = seconds > 0 ? double(nodes) / seconds : 0;
     std::printf("\n");
+    return 0;
+}
+
+// Milliseconds from starting the engine to its first prompt, once; a
+// negative value when it did not start or never showed the prompt.
+double promptMs(const char* folder) {
+    int toChild[2], fromChild[2];
+    if (::pipe(toChild) != 0) return -1;
+    if (::pipe(fromChild) != 0) {
+        ::close(toChild[0]);
+        ::close(toChild[1]);
+        return -1;
+    }
+    const double start = wallSeconds();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(toChild[0], 0);
+        ::dup2(fromChild[1], 1);
+        ::close(toChild[0]);
+        ::close(toChild[1]);
+        ::close(fromChild[0]);
+        ::close(fromChild[1]);
+        if (::chdir(folder) != 0) ::_exit(127);
+        ::execl(engineCommand.c_str(), engineCommand.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    double ms = -1;
+    if (pid > 0) {
+        const char* prompt = "console mode...";
+        std::string seen;
+        char buf[512];
+        pollfd pfd{fromChild[0], POLLIN, 0};
+        while (ms < 0 && wallSeconds() - start < 10 && ::poll(&pfd, 1, 10000) > 0) {
+            const ssize_t n = ::read(fromChild[0], buf, sizeof buf);
+            if (n <= 0) break;
+            seen.append(buf, std::size_t(n));
+            if (seen.find(prompt) != std::string::npos) ms = (wallSeconds() - start) * 1000.0;
+        }
+        const char quit[] = "quit\n";
+        if (::write(toChild[1], quit, sizeof quit - 1) < 0) ::kill(pid, SIGKILL);
+    }
+    ::close(toChild[1]);
+    ::close(fromChild[0]);
+    if (pid > 0) {
+        int status = 0;
+        for (int i = 0; i < 500 && ::waitpid(pid, &status, WNOHANG) == 0; ++i) ::usleep(10000);
+        if (::waitpid(pid, &status, WNOHANG) == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
+    }
+    return ms;
+}
+
+// Start-up of the engine binary to its first prompt, in a scratch folder
+// without a settings file (defaults), median of nine starts.
+int benchStartup() {
+    std::printf("engine start-up to the first prompt\n");
+    if (!executable(engineCommand.c_str())) {
+        std::printf("no engine binary at %s, skipped\n\n", engineCommand.c_str());
+        return 0;
+    }
+    char folder[] = "/tmp/vendolino-bench-XXXXXX";
+    if (!::mkdtemp(folder)) {
+        std::printf("no scratch folder, skipped\n\n");
+        return 0;
+    }
+    double times[9];
+    int got = 0;
+    for (double& t : times) {
+        t = promptMs(folder);
+        if (t >= 0) ++got;
+    }
+    ::rmdir(folder);
+    if (got < 9) {
+        std::printf("the engine did not show its prompt (%d of 9 starts)\n\n", got);
+        return 0;
+    }
+    std::sort(times, times + 9);
+    std::printf("%s  median %.2f ms (min %.2f, max %.2f)\n\n", engineCommand.c_str(), times[4], times[0],
+                times[8]);
+    return 0;
+}
+
+// Runs a shell command line and hands each output line, with its arrival
+// time in seconds, to `line`. Returns the command's exit status or -1.
+template <typename F>
+int eachOutputLine(const std::string& command, F line) {
+    std::FILE* f = ::popen(command.c_str(), "r");
+    if (!f) return -1;
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, f)) line(buf, wallSeconds());
+    const int status = ::pclose(f);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+constexpr const char* STOCKFISH = "/usr/games/stockfish";
+constexpr const char* SPEED_TOOL_NAME = "tools/search_speed.py";
+
+// The six perft positions with a peer's bulk-counting perft, each timed
+// from the answer before it to its own total line.
+void peerPerft() {
+    std::printf("perft side by side (%s counts the last ply without making it)\n", STOCKFISH);
+    if (!executable(STOCKFISH)) {
+        std::printf("%s is not installed, skipped\n\n", STOCKFISH);
+        return;
+    }
+    char script[] = "/tmp/vendolino-bench-uci-XXXXXX";
+    const int fd = ::mkstemp(script);
+    if (fd < 0) {
+        std::printf("no scratch file, skipped\n\n");
+        return;
+    }
+    std::string commands = "uci\nisready\n";
+    for (const BenchRecord& r : BenchPositions)
+        commands += std::string("position fen ") + r.fen + "\ngo perft " + std::to_string(r.depth) + "\n";
+    commands += "quit\n";
+    const bool written = ::write(fd, commands.data(), commands.size()) == ssize_t(commands.size());
+    ::close(fd);
+    double peerSeconds[BENCH_POSITIONS] = {};
+    long long peerCounts[BENCH_POSITIONS] = {};
+    int answered = 0;
+    double mark = 0;
+    if (written)
+        eachOutputLine(std::string(STOCKFISH) + " < " + script + " 2>/dev/null", [&](const char* text, double t) {
+            if (std::strncmp(text, "readyok", 7) == 0) mark = t;
+            if (std::strncmp(text, "Nodes searched:", 15) == 0 && answered < BENCH_POSITIONS) {
+                peerCounts[answered] = std::atoll(text + 15);
+                peerSeconds[answered++] = t - mark;
+                mark = t;
+            }
+        });
+    ::unlink(script);
+    if (answered < BENCH_POSITIONS) {
+        std::printf("%s answered %d of %d positions, skipped\n\n", STOCKFISH, answered, BENCH_POSITIONS);
+        return;
+    }
+    std::printf("%-3s %12s %11s %11s %8s\n", "#", "count", "ours s", "peer s", "ratio");
+    double ours = 0, theirs = 0;
+    bool complete = true;
+    for (int i = 0; i < BENCH_POSITIONS; ++i) {
+        const bool agree = peerCounts[i] == BenchPositions[i].expected;
+        theirs += peerSeconds[i];
+        if (perftSeconds[i] < 0) {
+            complete = false;
+            std::printf("%-3d %12lld %11s %11.3f %8s%s\n", i + 1, peerCounts[i], "-", peerSeconds[i], "-",
+                        agree ? "" : "  count differs");
+            continue;
+        }
+        ours += perftSeconds[i];
+        std::printf("%-3d %12lld %11.3f %11.3f %8.2f%s\n", i + 1, peerCounts[i], perftSeconds[i], peerSeconds[i],
+                    peerSeconds[i] > 0 ? perftSeconds[i] / peerSeconds[i] : 0.0, agree ? "" : "  count differs");
+    }
+    if (complete)
+        std::printf("%-3s %12s %11.3f %11.3f %8.2f  (ours / peer)\n\n", "all", "", ours, theirs,
+                    theirs > 0 ? ours / theirs : 0.0);
+    else
+        std::printf("%-3s %12s %11s %11.3f  (run the perft section for the ratio)\n\n", "all", "", "-", theirs);
+}
+
+// A peer's search speed as it prints it, by the shared speed tool: the
+// mean of its positions' nodes per second, 0 when nothing was read.
+double peerSearchSpeed(const std::string& tool, const std::string& engine, const char* options) {
+    double sum = 0;
+    int count = 0;
+    eachOutputLine("python3 " + tool + " --depth 9 --cap 30 " + options + " '" + engine + "' 2>&1",
+                   [&](const char* text, double) {
+                       std::printf("    %s", text);
+                       const char* nps = std::strstr(text, " nps ");
+                       if (nps) {
+                           sum += std::atof(nps + 5);
+                           ++count;
+                       }
+                   });
+    return count ? sum / count : 0;
+}
+
+// Search speed of the xboard peers beside ours (our engine through the
+// same tool too, in a scratch folder with a small table and no book).
+void peerSearch() {
+    const char* env = std::getenv("VENDOLINO_SHARED");
+    const std::string shared = env && *env ? env : "../shared";
+    const std::string tool = shared + "/" + SPEED_TOOL_NAME;
+    std::printf("search speed side by side, as each engine prints it\n");
+    if (::access(tool.c_str(), R_OK) != 0) {
+        std::printf("no %s, skipped\n\n", tool.c_str());
+        return;
+    }
+    double ours = 0;
+    char folder[] = "/tmp/vendolino-bench-XXXXXX";
+    if (executable(engineCommand.c_str()) && ::mkdtemp(folder)) {
+        const std::string ini = std::string(folder) + "/vendolino.ini";
+        if (std::FILE* f = std::fopen(ini.c_str(), "w")) {
+            std::fputs("[ENGINE]\nHashSize=64\n[BOOK]\nBook=0\n[TABLEBASE]\nSyzygy=0\n", f);
+            std::fclose(f);
+            std::printf("  vendolino\n");
+            ours = peerSearchSpeed(tool, "env -C " + std::string(folder) + " " + engineCommand,
+                                   "--per-iteration-nodes");
+        }
+        ::unlink(ini.c_str());
+        ::rmdir(folder);
+    }
+    struct Peer {
+        const char* name;
+        const char* path;
+        const char* options;
+    };
+    // Phalanx would answer the tool's positions from its book; learning off
+    // keeps it from writing files.
+    constexpr Peer Peers[] = {{"fairymax", "/usr/games/fairymax", ""},
+                              {"phalanx", "/usr/games/phalanx", " -b- -l-"}};
+    double speeds[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        if (!executable(Peers[i].path)) {
+            std::printf("  %s is not installed, skipped\n", Peers[i].name);
+            continue;
+        }
+        std::printf("  %s\n", Peers[i].name);
+        speeds[i] = peerSearchSpeed(tool, std::string(Peers[i].path) + Peers[i].options, "");
+    }
+    std::printf("%-12s %14s %14s %14s\n", "engine", "nodes/s", "ours (tool)", "ours (bench)");
+    std::printf("%-12s %14.0f\n", "vendolino", ours);
+    if (searchNps > 0) std::printf("%-12s %14.0f\n", "  bench", searchNps);
+    for (int i = 0; i < 2; ++i) {
+        if (speeds[i] <= 0) {
+            std::printf("%-12s %14s\n", Peers[i].name, "-");
+            continue;
+        }
+        std::printf("%-12s %14.0f %14.2f", Peers[i].name, speeds[i], ours / speeds[i]);
+        if (searchNps > 0)
+            std::printf(" %14.2f\n", searchNps / speeds[i]);
+        else
+            std::printf(" %14s\n", "-");
+    }
+    std::printf("(ratios: our nodes per second over the peer's)\n\n");
+}
+
+int benchPeers() {
+    peerPerft();
+    peerSearch();
     return 0;
 }
 
@@ -101,28 +363,62 @@ int benchTablebase() {
     return 0;
 }
 
+// A short run of the hot paths for profile-guided builds: the perft
+// positions one ply short of their full depth, the search benchmark and
+// the evaluation. Counts are not checked.
+int benchTrain() {
+    for (int i = 0; i < BENCH_POSITIONS; ++i) {
+        const BenchRecord& r = BenchPositions[i];
+        setStartPosition();
+        if (loadFen(r.fen) && r.depth > 1) perft(std::uint32_t(r.depth - 1));
+    }
+    runSearchBench(false);
+    evaluationCostNs(20000);
+    std::printf("training run done\n");
+    return 0;
+}
+
 struct Section {
     const char* name;
     int (*run)();
+    bool inAll;  // run when no section is named
 };
 
 // Later parts of the engine add their sections here.
 constexpr Section Sections[] = {
-    {"perft", benchPerft},
-    {"eval", benchEvaluation},
-    {"search", benchSearch},
-    {"hashclear", benchHashClear},
-    {"tablebase", benchTablebase},
+    {"perft", benchPerft, true},
+    {"eval", benchEvaluation, true},
+    {"search", benchSearch, true},
+    {"hashclear", benchHashClear, true},
+    {"tablebase", benchTablebase, true},
+    {"startup", benchStartup, true},
+    {"peers", benchPeers, true},
+    {"train", benchTrain, false},
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
     initAttackTables();
+    // A peer that ends early must not end the benchmark.
+    ::signal(SIGPIPE, SIG_IGN);
+    const char* engine = std::getenv("VENDOLINO_ENGINE");
+    if (engine && *engine) {
+        engineCommand = engine;
+    } else {
+        const std::string self = argv[0];
+        const std::size_t slash = self.rfind('/');
+        engineCommand = (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/vendolino";
+    }
+    // The engine runs in scratch folders: its path must not be relative.
+    if (char* full = ::realpath(engineCommand.c_str(), nullptr)) {
+        engineCommand = full;
+        std::free(full);
+    }
     std::printf("vendolino benchmark: %u hardware threads\n\n", std::thread::hardware_concurrency());
     int failures = 0;
     for (const Section& s : Sections) {
-        bool wanted = argc < 2;
+        bool wanted = argc < 2 && s.inAll;
         for (int i = 1; i < argc; ++i) wanted = wanted || std::strcmp(argv[i], s.name) == 0;
         if (wanted) failures += s.run();
     }

@@ -292,3 +292,24 @@ TEST(XboardPonder, NothingToPonderOn) {
     s.send("quit");
     EXPECT_EQ(s.waitExit(20), 0);
 }
+
+// force during pondering ends the ponder search: the moves that follow in
+// force mode are only recorded, and go then plays the side to move.
+TEST(XboardPonder, ForceDuringPondering) {
+    PonderGame g(scratch(64));
+    const std::string hint = g.startPondering();
+    ASSERT_FALSE(hint.empty()) << g.s.transcript();
+    g.s.send("force");
+    g.s.send("usermove " + hint);
+    // Longer than the time a search of this move would take.
+    EXPECT_TRUE(g.s.absent(MoveRe, 4)) << g.s.transcript();
+    g.s.send("undo");
+    g.s.send("usermove " + hint);
+    g.s.send("go");
+    const std::string reply = g.s.expect(MoveRe, 30);
+    ASSERT_FALSE(reply.empty()) << g.s.transcript();
+    g.line.push_back(hint);
+    g.line.push_back(moveOf(reply));
+    EXPECT_TRUE(legalLine(StartFen, g.line)) << g.s.transcript();
+    g.checkClean();
+}
