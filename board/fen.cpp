@@ -157,6 +157,8 @@ bool castlingPossible(int type) {
 
 int loadFen(const char* fen) {
     if (!fen) return 0;
+    // The copy has room for a 255-character line; a longer text would not
+    // fit and is refused rather than cut.
     const std::size_t length = std::strlen(fen);
     if (length >= std::size_t(FEN_ROOM)) return 0;
     char text[FEN_ROOM];
@@ -209,7 +211,8 @@ int loadFen(const char* fen) {
             p.epFile = std::uint8_t(file);
     }
 
-    // 8. Key and balance, and the side not to move must not stand in check.
+    // 8. Key and balance, and the side not to move must not stand in check:
+    // its king could be taken, and nothing plays on without a king.
     const Scacchiera saved = *currentPosition;
     *currentPosition = p;
     if (oppKingAttacked()) {
