@@ -288,6 +288,10 @@ void initTablebases(const char* path) {
     buildIndexTables();
 }
 
+// Failures print one line and give null, so that the probe fails and the
+// engine goes on instead of ending the game. POSIX maps in one call: a file
+// whose size cannot be read prints the mapping-object text, a failed mmap
+// the view text.
 const std::uint8_t* mapTableFile(const char* path, std::uint64_t& size) {
     size = 0;
     int fd = ::open(path, O_RDONLY);

@@ -520,6 +520,9 @@ DtzTable* loadDtzTable(const char* name, WdlTable* entry) {
             placeData(l, t->sections, sizes);
             ok = l.ok && t->sections;
         }
+        // The mapping of a rejected file is released too: the cache retries
+        // the file once the empty slot is evicted, and a kept mapping would
+        // leak one per retry.
         if (!ok) {
             corrupted();
             freeDecoder(t->sections);

@@ -60,11 +60,13 @@ void printCounts(std::uint64_t errors, std::uint64_t badFens) {
 }  // namespace
 
 void tablebaseTest() {
-    // 1. The input and the two logs, which grow from run to run.
+    // 1. The input and the two logs, which grow from run to run. All three
+    // are opened before any is checked, so the logs exist after a run that
+    // finds no input.
     std::FILE* in = std::fopen("TestSyzygy/TestCase_09.txt", "r");
-    std::FILE* errorLog = in ? std::fopen("TestSyzygy/Error.txt", "a") : nullptr;
-    std::FILE* badLog = errorLog ? std::fopen("TestSyzygy/BadFEN.txt", "a") : nullptr;
-    if (!badLog) testFatal("File non trovato");
+    std::FILE* errorLog = std::fopen("TestSyzygy/Error.txt", "a");
+    std::FILE* badLog = std::fopen("TestSyzygy/BadFEN.txt", "a");
+    if (!in || !errorLog || !badLog) testFatal("File non trovato");
 
     // 2-3. Every line: its FEN, the expected DTZ and WDL, the probes.
     std::printf("Syzygy Test started\n");

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -159,6 +161,77 @@ TEST(Registry, EnumerationAndEntryFields) {
         auto* t = static_cast<WdlPieceTable*>(findTable(keyOf(c.name, 0)));
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(t->encoding, c.encoding);
+    }
+}
+
+// The names are enumerated family by family (one white piece against none,
+// one against one, two against none, two against one, three against none,
+// two against two, three against one, four against none), and within a
+// family with the last letter varying fastest: each record array must
+// therefore list its names in increasing (family, letter indices) order.
+TEST(Registry, EnumerationOrder) {
+    const std::string dir = makeScratchDir();
+    ASSERT_FALSE(dir.empty());
+    const std::set<std::string> names = expectedNames();
+    std::map<std::uint64_t, std::string> byKey;
+    for (const auto& n : names) {
+        writeFile(dir, n + ".rtbw", "");
+        byKey[keyOf(n.c_str(), 0)] = n;
+    }
+    ASSERT_EQ(initAndCapture(dir), "Found 510 tablebases.\n");
+
+    auto rankOf = [](const std::string& name) {
+        const std::size_t v = name.find('v');
+        const int white = int(v) - 1, black = int(name.size() - v) - 2;
+        const int family = white == 1 ? (black == 0 ? 1 : 2)
+                         : white == 2 ? (black == 0 ? 3 : black == 1 ? 4 : 6)
+                         : white == 3 ? (black == 0 ? 5 : 7)
+                                      : 8;
+        std::vector<int> r = {family};
+        for (char c : name)
+            if (c != 'K' && c != 'v') r.push_back(int(std::string("QRBNP").find(c)));
+        return r;
+    };
+    struct Array {
+        const char* what;
+        int count;
+        const WdlTable* (*at)(int);
+        const char* first;
+        const char* last;
+    };
+    const Array arrays[] = {
+        {"pieces", pieceTableCount, [](int i) -> const WdlTable* { return &PieceTables[i]; }, "KQvK",
+         "KNNNNvK"},
+        {"pawns", pawnTableCount, [](int i) -> const WdlTable* { return &PawnTables[i]; }, "KPvK", "KPPPPvK"},
+    };
+    for (const Array& a : arrays) {
+        SCOPED_TRACE(a.what);
+        std::vector<std::string> order;
+        for (int i = 0; i < a.count; ++i) {
+            auto it = byKey.find(a.at(i)->key);
+            ASSERT_NE(it, byKey.end()) << i;
+            order.push_back(it->second);
+        }
+        ASSERT_FALSE(order.empty());
+        EXPECT_EQ(order.front(), a.first);
+        EXPECT_EQ(order.back(), a.last);
+        for (std::size_t i = 1; i < order.size(); ++i)
+            EXPECT_LT(rankOf(order[i - 1]), rankOf(order[i])) << order[i - 1] << " before " << order[i];
+    }
+
+    // Family 6 puts the white side first in letter order, the second
+    // white letter bounding the second black one only when the first
+    // letters agree.
+    auto indexOf = [&](const char* name) {
+        for (int i = 0; i < pieceTableCount; ++i)
+            if (PieceTables[i].key == keyOf(name, 0)) return i;
+        return -1;
+    };
+    const char* const family6[] = {"KQQvKQQ", "KQQvKRN", "KQRvKQR", "KQRvKRR", "KQRvKNN",
+                                   "KRRvKRR", "KRBvKRB", "KRBvKBB", "KNNvKNN"};
+    for (std::size_t i = 1; i < std::size(family6); ++i) {
+        ASSERT_GE(indexOf(family6[i - 1]), 0) << family6[i - 1];
+        EXPECT_LT(indexOf(family6[i - 1]), indexOf(family6[i])) << family6[i - 1] << " " << family6[i];
     }
 }
 

@@ -163,6 +163,17 @@ TEST_F(TablebaseConsole, MissingFilesEndTheProgramWithStatusOne) {
     EXPECT_NE(run.out.find("vendolino> File non trovato\n"), std::string::npos) << run.out;
     EXPECT_FALSE(std::filesystem::exists(dir + "/TestSyzygy"));
 
+    // The folder is there but the input is not: all three files are opened
+    // before the check, so both logs are created (empty) all the same.
+    std::filesystem::create_directory(dir + "/TestSyzygy");
+    run = console("s\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("vendolino> File non trovato\n"), std::string::npos) << run.out;
+    EXPECT_TRUE(std::filesystem::exists(dir + "/TestSyzygy/Error.txt"));
+    EXPECT_TRUE(std::filesystem::exists(dir + "/TestSyzygy/BadFEN.txt"));
+    EXPECT_EQ(log("Error.txt"), "");
+    std::filesystem::remove(dir + "/TestSyzygy/BadFEN.txt");
+
     // The input is there but a log cannot be opened for appending.
     std::filesystem::create_directories(dir + "/TestSyzygy/BadFEN.txt");
     writeFile(dir, "TestSyzygy/TestCase_09.txt", GoodLine);
