@@ -221,6 +221,46 @@ TEST_F(Probe, DtzCacheEvictsAndUnmapsTheOldestTable) {
     EXPECT_EQ(cachedTables(), 0);
 }
 
+// A hit moves its slot to the front; slot 0 answers to both colour
+// assignments of its material, the later slots only to the one as named.
+TEST_F(Probe, DtzCacheKeepsTheLatestInFrontAndMatchesMirroredKeysOnlyThere) {
+    struct Step {
+        const char* material;
+        bool swapped;    // white has the side named second
+        int tables;      // tables in the cache afterwards
+        const char* front;  // material of slot 0, as named
+        const char* second;
+    };
+    const Step steps[] = {
+        {"KQvKR", false, 1, "KQvKR", nullptr},
+        {"KRvKB", false, 2, "KRvKB", "KQvKR"},
+        {"KQvKR", false, 2, "KQvKR", "KRvKB"},  // found in slot 1, moved up
+        {"KQvKR", true, 2, "KQvKR", "KRvKB"},   // slot 0 by its second key
+        {"KRvKB", true, 3, "KRvKB", "KQvKR"},   // slot 2 is not matched mirrored
+        {"KRvKB", false, 3, "KRvKB", "KQvKR"},  // slot 0 by its first key
+    };
+    auto keyOfMaterial = [this](const char* m) {
+        load(positionOf(m, false));
+        return materialKey(0);
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(::testing::Message() << s.material << (s.swapped ? " swapped" : ""));
+        load(positionOf(s.material, s.swapped));
+        int ok = 1;
+        probeDtzTable(2, ok);
+        ASSERT_NE(ok, 0);
+        EXPECT_EQ(cachedTables(), s.tables);
+        ASSERT_NE(DtzCache[0].table, nullptr);
+        const std::uint64_t front = keyOfMaterial(s.front);
+        EXPECT_EQ(DtzCache[0].key1, front);
+        EXPECT_EQ(DtzCache[0].table->key, front);
+        if (s.second) {
+            ASSERT_NE(DtzCache[1].table, nullptr);
+            EXPECT_EQ(DtzCache[1].key1, keyOfMaterial(s.second));
+        }
+    }
+}
+
 // Table lookups only read the position, so two threads may race for the
 // first probe of a material: the file is loaded once and both get the value.
 TEST_F(Probe, ConcurrentFirstProbesLoadTheTableOnce) {
