@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -403,12 +404,15 @@ TEST_F(Probe, CorruptedOrVanishedWdlFileDisablesTheMaterial) {
     bytes[1] ^= 0x55;
     vendolino::testing::writeFile(dir, "KQvK.rtbw", bytes);
     vendolino::testing::writeFile(dir, "KRvK.rtbw", "");
-    EXPECT_EQ(quietInit(dir), "Found 2 tablebases.\n");
+    // A folder opens like a file but cannot be mapped.
+    std::filesystem::create_directory(dir + "/KBvK.rtbw");
+    EXPECT_EQ(quietInit(dir), "Found 3 tablebases.\n");
     std::remove((dir + "/KRvK.rtbw").c_str());
 
     struct Case { const char* fen; std::string message; };
     const Case cases[] = {{"8/8/8/4k3/8/8/8/K6Q w - - 0 1", "Corrupted table.\n"},
-                          {"8/8/8/4k3/8/8/8/K6R w - - 0 1", "Could not open " + dir + "/KRvK.rtbw for reading.\n"}};
+                          {"8/8/8/4k3/8/8/8/K6R w - - 0 1", "Could not open " + dir + "/KRvK.rtbw for reading.\n"},
+                          {"8/8/8/4k3/8/8/8/K6B w - - 0 1", "MapViewOfFile() failed.\n"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fen);
         for (const std::string& f : {std::string(c.fen), mirrorFen(c.fen)}) {
