@@ -4,6 +4,9 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "board/attacks.h"
 #include "config/params.h"
@@ -105,6 +108,7 @@ void fillMapByTargets(std::uint8_t* map) {
         mark(map, KingAttacks[std::countr_zero(b)], flip, ATT_KING);
 }
 
+#if !defined(__SSE2__)
 // SpreadBits[x]: byte i is bit i of x.
 constexpr std::array<std::uint64_t, 256> SpreadBits = [] {
     std::array<std::uint64_t, 256> t{};
@@ -113,6 +117,7 @@ constexpr std::array<std::uint64_t, 256> SpreadBits = [] {
             if ((x >> i) & 1) t[x] |= std::uint64_t(1) << (8 * i);
     return t;
 }();
+#endif
 
 // Attacker counts kept bit-sliced: c0, c1, c2 the three count bits of every
 // square, over the squares that reached eight.
@@ -131,6 +136,37 @@ struct Counter {
 constexpr TBB FILE_A = 0x0101010101010101ULL;
 constexpr TBB FILE_H = FILE_A << 7;
 constexpr TBB RANK_1 = 0xFF;
+
+// map[s] := the byte whose bit j is bit s of planes[j].
+inline void transposePlanes(const TBB* planes, std::uint8_t* map) {
+#if defined(__SSE2__)
+    // Gather byte r of every plane into eight bytes (two ranks to a
+    // register), then peel off one bit of every byte at a time: the sign
+    // bits of sixteen bytes are the map bytes of one file on two ranks.
+    auto plane = [&](int j) { return _mm_cvtsi64_si128(static_cast<long long>(planes[j])); };
+    const __m128i u0 = _mm_unpacklo_epi8(plane(0), plane(1)), u1 = _mm_unpacklo_epi8(plane(2), plane(3));
+    const __m128i u2 = _mm_unpacklo_epi8(plane(4), plane(5)), u3 = _mm_unpacklo_epi8(plane(6), plane(7));
+    const __m128i v0 = _mm_unpacklo_epi16(u0, u1), v1 = _mm_unpackhi_epi16(u0, u1);
+    const __m128i v2 = _mm_unpacklo_epi16(u2, u3), v3 = _mm_unpackhi_epi16(u2, u3);
+    const __m128i ranks[4] = {_mm_unpacklo_epi32(v0, v2), _mm_unpackhi_epi32(v0, v2),
+                              _mm_unpacklo_epi32(v1, v3), _mm_unpackhi_epi32(v1, v3)};
+    for (int k = 0; k < 4; ++k) {
+        __m128i x = ranks[k];
+        for (int i = 7; i >= 0; --i) {
+            const int m = _mm_movemask_epi8(x);
+            map[16 * k + i] = std::uint8_t(m);
+            map[16 * k + 8 + i] = std::uint8_t(m >> 8);
+            x = _mm_add_epi8(x, x);
+        }
+    }
+#else
+    for (int r = 0; r < 8; ++r) {
+        std::uint64_t word = 0;
+        for (int j = 0; j < 8; ++j) word |= SpreadBits[(planes[j] >> (8 * r)) & 0xFF] << j;
+        for (int i = 0; i < 8; ++i) map[8 * r + i] = std::uint8_t(word >> (8 * i));
+    }
+#endif
+}
 
 // Attacks of the side to move into map. Below eight attackers a byte is
 // the count ORed with the kinds, whatever the order of the pieces, so the
@@ -180,11 +216,7 @@ void fillMap(std::uint8_t* map) {
     TBB planes[8] = {n.c0, n.c1, n.c2, left | right, minor, rook, queen, king};
     if (blackToMove(p))
         for (TBB& plane : planes) plane = __builtin_bswap64(plane);
-    for (int r = 0; r < 8; ++r) {
-        std::uint64_t word = 0;
-        for (int j = 0; j < 8; ++j) word |= SpreadBits[(planes[j] >> (8 * r)) & 0xFF] << j;
-        for (int i = 0; i < 8; ++i) map[8 * r + i] = std::uint8_t(word >> (8 * i));
-    }
+    transposePlanes(planes, map);
 }
 
 // Own pieces of set that the enemy attacks and nothing of ours defends.

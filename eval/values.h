@@ -7,7 +7,8 @@ namespace vendolino {
 
 // pieceValueTable[code]: 0 for EMPTY and codes 7, 100 ... 10000 for pawn .. king.
 extern const std::int32_t pieceValueTable[8];
-inline std::int32_t pieceValue(int code) { return pieceValueTable[code & 7]; }
+// Any code outside the table is worth 0, like an empty square.
+inline std::int32_t pieceValue(int code) { return unsigned(code) < 8 ? pieceValueTable[code] : 0; }
 
 // Rows by piece code; row 6 king middlegame, row 7 king endgame.
 extern const std::int32_t pstTable[8][64];

@@ -6,11 +6,13 @@
 Starts ENGINE in xboard mode and lets it play itself game after game in
 the same process ("go" for every move, pondering on in every other game,
 "new" between games), and samples its resident set size (VmRSS) after
-each game. The tables are allocated at start-up, so after the first games
-have filled them the figure must stay flat. Prints one line per tenth of
-the games and a summary (the anonymous memory is judged; the resident
-pages of the mapped tablebase files come and go with the kernel's cache); exit status 1 when the growth after the first
-tenth of the games exceeds --limit-kb, or the engine dies.
+each game. The tables are allocated at start-up and filled as the searches
+touch them (and handed back zeroed when the table is wiped), so the figure
+rises to their size and then stays there. Prints one line per tenth of the
+games and a summary; the anonymous memory is judged (the resident pages of
+the mapped tablebase files come and go with the kernel's cache). Exit
+status 1 when the highest figure of the second half of the games is more
+than --limit-kb above that of the first half, or the engine dies.
 """
 
 import argparse
@@ -123,11 +125,12 @@ def main():
     if not samples:
         print('no game finished: %s' % failure)
         return 1
-    base = samples[min(len(samples) - 1, max(0, len(samples) // 10 - 1))]
-    growth = max(samples[len(samples) // 10:]) - base
-    print('games %d, moves %d, anonymous rss first %d kB, after a tenth %d kB, max %d kB, last %d kB, '
-          'growth after the first tenth %d kB, exit status %s'
-          % (len(samples), total_moves, samples[0], base, max(samples), samples[-1], growth, status))
+    half = len(samples) // 2
+    first, second = max(samples[:half] or samples), max(samples[half:])
+    growth = second - first
+    print('games %d, moves %d, anonymous rss first %d kB, highest in the first half %d kB, '
+          'in the second half %d kB, last %d kB, growth %d kB, exit status %s'
+          % (len(samples), total_moves, samples[0], first, second, samples[-1], growth, status))
     if failure:
         print('FAILED: %s' % failure)
         return 1

@@ -41,7 +41,9 @@ std::int32_t see(Mossa move) {
     std::int32_t gain[34];
     int n = 0;
 
-    // 1. What the move itself wins.
+    // 1. What the move itself wins. En passant is told by its move type, not
+    // by the destination alone: a piece stepping quietly onto the en-passant
+    // square captures nothing and gains nothing.
     if (moveType(move) == MT_EN_PASSANT || moveType(move) == MT_PROMOTION) {
         gain[0] = 100;
     } else {

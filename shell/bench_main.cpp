@@ -363,20 +363,37 @@ int benchTablebase() {
     return 0;
 }
 
+// A short run of the hot paths for profile-guided builds: the perft
+// positions one ply short of their full depth, the search benchmark and
+// the evaluation. Counts are not checked.
+int benchTrain() {
+    for (int i = 0; i < BENCH_POSITIONS; ++i) {
+        const BenchRecord& r = BenchPositions[i];
+        setStartPosition();
+        if (loadFen(r.fen) && r.depth > 1) perft(std::uint32_t(r.depth - 1));
+    }
+    runSearchBench(false);
+    evaluationCostNs(20000);
+    std::printf("training run done\n");
+    return 0;
+}
+
 struct Section {
     const char* name;
     int (*run)();
+    bool inAll;  // run when no section is named
 };
 
 // Later parts of the engine add their sections here.
 constexpr Section Sections[] = {
-    {"perft", benchPerft},
-    {"eval", benchEvaluation},
-    {"search", benchSearch},
-    {"hashclear", benchHashClear},
-    {"tablebase", benchTablebase},
-    {"startup", benchStartup},
-    {"peers", benchPeers},
+    {"perft", benchPerft, true},
+    {"eval", benchEvaluation, true},
+    {"search", benchSearch, true},
+    {"hashclear", benchHashClear, true},
+    {"tablebase", benchTablebase, true},
+    {"startup", benchStartup, true},
+    {"peers", benchPeers, true},
+    {"train", benchTrain, false},
 };
 
 }  // namespace
@@ -401,7 +418,7 @@ int main(int argc, char** argv) {
     std::printf("vendolino benchmark: %u hardware threads\n\n", std::thread::hardware_concurrency());
     int failures = 0;
     for (const Section& s : Sections) {
-        bool wanted = argc < 2;
+        bool wanted = argc < 2 && s.inAll;
         for (int i = 1; i < argc; ++i) wanted = wanted || std::strcmp(argv[i], s.name) == 0;
         if (wanted) failures += s.run();
     }

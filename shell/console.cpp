@@ -1,6 +1,7 @@
 // The console: its command table, the test positions and the engine's turn.
 #include "shell/console.h"
 
+#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -49,14 +50,14 @@ int readLine(char* buf) {
     return 1;
 }
 
-// The number after the word, as the pattern "word %d" reads it: blanks,
-// an optional sign, digits. 1 and the value (clamped to int) when digits
-// follow, else 0.
+// The number after the word, as the pattern "word %d" reads it: any
+// white space (blank, tab, vertical tab, form feed), an optional sign,
+// digits. 1 and the value (clamped to int) when digits follow, else 0.
 int readNumber(const char* line, const char* word, int& value) {
     const std::size_t w = std::strlen(word);
     if (std::strncmp(line, word, w) != 0) return 0;
     const char* s = line + w;
-    while (*s == ' ' || *s == '\t') ++s;
+    while (std::isspace(static_cast<unsigned char>(*s))) ++s;
     const char* digits = s + (*s == '+' || *s == '-');
     if (*digits < '0' || *digits > '9') return 0;
     const long v = std::strtol(s, nullptr, 10);

@@ -44,6 +44,13 @@ bool sameMoveText(const char* a, const char* b) {
 
 void stopSearch() { searchInfo.stop = 1; }
 
+// Without its threads the engine cannot go on with the game.
+[[noreturn]] void threadFailed(int which) {
+    std::printf("#DEBUG Errore nella creazione del thread %d\n", which);
+    std::fflush(stdout);
+    std::exit(1);
+}
+
 bool endsBackgroundSearch(const char* line) {
     static const char* const Exact[] = {"quit", "force", "undo", "remove", "white", "black"};
     for (const char* w : Exact)
@@ -167,16 +174,9 @@ void runBackgroundSearch(bool analysis) {
     pthread_t search, input;
     ponderHit = 0;
     engineParams.pendingLine = 0;
-    if (pthread_create(&search, nullptr, analysis ? analysisThread : ponderThread, nullptr) != 0) {
-        std::printf("#DEBUG Errore nella creazione del thread 1\n");
-        std::fflush(stdout);
-        std::exit(1);
-    }
-    if (pthread_create(&input, nullptr, inputReader, pendingText) != 0) {
-        std::printf("#DEBUG Errore nella creazione del thread 2\n");
-        std::fflush(stdout);
-        std::exit(1);
-    }
+    if (pthread_create(&search, nullptr, analysis ? analysisThread : ponderThread, nullptr) != 0)
+        threadFailed(1);
+    if (pthread_create(&input, nullptr, inputReader, pendingText) != 0) threadFailed(2);
     pthread_join(search, nullptr);
     pthread_join(input, nullptr);
 }

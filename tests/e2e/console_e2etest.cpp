@@ -81,6 +81,13 @@ const Scenario Scenarios[] = {
     {"memory", SmallIni,
      "console\nmemory 3\nmemory 5000\nmemory\nmemoryx 8\nmemory 8\nhash\ninit\nquit\n"},
     {"evaluation", SmallIni, "console\nk1\nscore\nval\ndraw\ntrap\nb1\nsize\nquit\n"},
+    // any line beginning with w is the probe report (then the engine's
+    // turn); memory 64 allocates 64 x 65536 entries
+    // numbers are read as the "%d" patterns read them: after any white
+    // space, with an optional sign
+    {"number-patterns", SmallIni,
+     "console\nsd\v7\nsd\f+9\nst\v 3\nsd -5\nmemory\f6\ntime\v250\notim \f-4\nquit\n"},
+    {"first-letter-w", SmallIni, "console\nwxyz\nw\nmemory 64\nhash\nquit\n"},
 };
 
 TEST(Console, Transcripts) {

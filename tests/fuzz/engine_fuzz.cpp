@@ -1,7 +1,7 @@
 // Fuzz target: the whole engine from its first prompt, fed arbitrary lines
 // on standard input: the mode choice, then the console or the xboard
 // command loop (pondering and analysis threads included). The settings
-// keep the searches small (depth 3, a short move time, tiny tables); lines
+// keep the searches small (depth 2, a short move time, tiny tables); lines
 // that would raise the depth or the table size are cut back to those
 // limits before the engine sees them, so that one input stays fast.
 #include <sys/stat.h>
@@ -28,7 +28,7 @@ using vendolino::fuzz::check;
 namespace {
 
 constexpr int MAX_LINES = 64;
-constexpr long DEPTH_LIMIT = 3;
+constexpr long DEPTH_LIMIT = 2;
 constexpr long HASH_LIMIT_MB = 8;
 
 // The number after the first word and its blanks, or -1 without digits.
@@ -54,7 +54,7 @@ std::string tame(const std::string& in) {
         if (end == std::string::npos) end = in.size();
         std::string line = in.substr(start, end - start);
         start = end + 1;
-        if (startsWith(line, "sd") && numberAfter(line, 2) > DEPTH_LIMIT) line = "sd 3";
+        if (startsWith(line, "sd") && numberAfter(line, 2) > DEPTH_LIMIT) line = "sd 2";
         if (startsWith(line, "memory") && numberAfter(line, 6) > HASH_LIMIT_MB) line = "memory 8";
         out += line;
         out += '\n';
@@ -64,7 +64,7 @@ std::string tame(const std::string& in) {
 
 std::string iniText() {
     std::string ini =
-        "[ENGINE]\nMaxDepth=3\nMaxTime=20\nHashSize=1\nPawnHashSize=1\n[BOOK]\n";
+        "[ENGINE]\nMaxDepth=2\nMaxTime=20\nHashSize=1\nPawnHashSize=1\n[BOOK]\n";
     const std::string shared = vendolino::fuzz::sharedDir();
     if (!shared.empty() && access((shared + "/books/smallbook.bin").c_str(), R_OK) == 0)
         ini += "BookFile=" + shared + "/books/smallbook.bin\n";

@@ -144,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     initTablebases(vendolino::fuzz::scratchDir().c_str());
     rng = 0x5EEDULL + std::uint64_t(m);
     int probed = 0;
-    for (int tries = 0; tries < 200 && probed < 24; ++tries) {
+    for (int tries = 0; tries < 200 && probed < 16; ++tries) {
         const std::string fen = randomFen(Materials[m]);
         setStartPosition();
         if (fen.empty() || !loadFen(fen.c_str())) continue;

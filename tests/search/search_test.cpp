@@ -13,6 +13,8 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "config/params.h"
+#include "eval/eval.h"
+#include "search/ordering.h"
 #include "search/quiesce.h"
 #include "search/search.h"
 #include "search/think.h"
@@ -465,6 +467,162 @@ TEST_F(Search, InterruptedSearchesStillReturnLegalMoves) {
         }
     }
     EXPECT_GT(searched, 50);
+}
+
+TEST_F(Search, FutilityMarginNearTheHorizon) {
+    // Positions without captures or checking moves: a futile node prunes
+    // every quiet move and, having searched none, returns 0; otherwise all
+    // moves fail low and the node returns alpha. margin = trunc(18 / pieces
+    // * k) with k = 500, 890, 1600 for depths 1, 2, 3.
+    struct Case {
+        const char* fen;
+        int d;
+        int margin;
+    };
+    const Case cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 1, 281},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 2, 500},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 3, 900},
+        {"3qk2r/7p/8/8/8/8/PPP5/K7 w - - 0 1", 1, 1125},
+        {"3qk2r/7p/8/8/8/8/PPP5/K7 w - - 0 1", 2, 2002},
+        {"3qk2r/7p/8/8/8/8/PPP5/K7 w - - 0 1", 3, 3600},
+        {"3qk2r/8/8/8/8/8/PPP5/K7 w - - 0 1", 1, 1285},
+        {"3qk2r/8/8/8/8/8/PPP5/K7 w - - 0 1", 2, 2288},
+        {"3qk2r/8/8/8/8/8/PPP5/K7 w - - 0 1", 3, 4114},
+    };
+    // The slot of the node holds a bound (or reads as empty, which is exact).
+    auto run = [](int d, int alpha, bool boundInSlot, bool noFutility) {
+        hashClear(0);
+        if (boundInSlot) hashStore(0, 0, TT_UPPER, 0);
+        LineRecord line{};
+        return int(search(std::int16_t(d), 1, std::int16_t(alpha), std::int16_t(alpha + 1), line,
+                          19999, true, noFutility, 5));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " depth " + std::to_string(c.d));
+        load(c.fen);
+        const int incr = currentPosition->score;
+        const int edge = incr + c.margin;
+        ASSERT_NE(edge, 0);
+        EXPECT_EQ(run(c.d, edge - 1, true, false), edge - 1);
+        EXPECT_EQ(run(c.d, edge, true, false), 0);
+        // No futility under an exact (or empty) slot, nor below a node that
+        // switched it off.
+        EXPECT_EQ(run(c.d, edge, false, false), edge);
+        EXPECT_EQ(run(c.d, edge, true, true), edge);
+    }
+}
+
+TEST_F(Search, StaticNullReturnsTheReducedEvaluation) {
+    load("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    const int e = evaluate();
+    for (int d = 1; d <= 3; ++d) {
+        SCOPED_TRACE(d);
+        for (int beta : {-300, -19500}) {
+            hashClear(0);
+            LineRecord line{};
+            EXPECT_EQ(search(std::int16_t(d), 1, std::int16_t(beta - 1), std::int16_t(beta), line,
+                             19999, true, false, 5),
+                      e - 70 * d)
+                << beta;
+        }
+        // Beyond 19500 the test is off: the first move cuts and beta comes back.
+        hashClear(0);
+        LineRecord line{};
+        EXPECT_EQ(search(std::int16_t(d), 1, -19502, -19501, line, 19999, true, false, 5), -19501);
+    }
+}
+
+TEST_F(Search, CutOffsStoreALowerBoundAndOnlyQuietOnesTeach) {
+    struct Case {
+        const char* fen;
+        bool quiet;
+    };
+    const Case cases[] = {
+        {"4k3/8/8/3q4/8/8/8/3RK3 w - - 0 1", false},  // Rxd5 cuts
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        load(c.fen);
+        hashClear(0);
+        std::memset(history, 0, sizeof history);
+        std::memset(killer, 0, sizeof killer);
+        LineRecord line{};
+        EXPECT_EQ(search(1, 1, -19502, -19501, line, 19999, true, false, 5), -19501);
+        ys_hash entry{};
+        hashProbe(entry, 0, -20000, 20000);
+        EXPECT_EQ(entry.key, currentPosition->key);
+        EXPECT_EQ(entry.flag, TT_LOWER);
+        EXPECT_EQ(entry.depth, 1);
+        EXPECT_GT(entry.score, -19501);  // the value that cut, not beta
+        ASSERT_NE(entry.move, 0u);
+        EXPECT_EQ((moveType(entry.move) & 8) != 0, !c.quiet);
+        long total = 0;
+        for (const auto& side : history)
+            for (const auto& from : side)
+                for (std::int32_t h : from) total += h;
+        if (c.quiet) {
+            EXPECT_EQ(killer[1][0], entry.move);
+            EXPECT_EQ(history[0][moveFrom(entry.move)][moveTo(entry.move)], 1);
+            EXPECT_EQ(total, 1);
+        } else {
+            EXPECT_EQ(killer[1][0], 0u);
+            EXPECT_EQ(total, 0);
+        }
+        EXPECT_EQ(killer[1][1], 0u);
+    }
+}
+
+TEST_F(Search, PlyLimitMakesAQuiescenceNode) {
+    load("r1bqkb1r/ppp2ppp/2n1pn2/8/2pP4/3BPN2/PP3PPP/RNBQK2R w KQkq - 0 6");
+    searchInfo.nodes = 1;
+    const int q = quiesceEntry(0, -100, 100, 19999, 5);
+    const std::uint32_t quiesceNodes = searchInfo.nodes - 1;
+    ASSERT_GT(quiesceNodes, 0u);
+    searchInfo.nodes = 1;
+    LineRecord line{};
+    EXPECT_EQ(search(5, 64, -100, 100, line, 19999, true, false, 5), q);
+    EXPECT_EQ(searchInfo.nodes - 1, quiesceNodes);
+    EXPECT_EQ(line.count, 0u);
+}
+
+TEST_F(Search, SingleReplyIsSearchedTwoPliesDeeper) {
+    // Black in check at depth 1: with one generated evasion its child is
+    // searched at depth 2 and stores there; with more, the child is a
+    // horizon node that stores nothing.
+    struct Case {
+        const char* fen;
+        bool single;
+    };
+    const Case cases[] = {
+        {"R6k/7p/8/8/8/8/8/K7 b - - 0 1", true},
+        {"R6k/8/8/8/8/8/8/K7 b - - 0 1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        load(c.fen);
+        CaptureList captures;
+        MoveList quiets;
+        captures.count = 0;
+        quiets.count = 0;
+        genEvasions(checkers(), captures, quiets);
+        ASSERT_EQ(captures.count + quiets.count == 1, c.single);
+        hashClear(0);
+        LineRecord line{};
+        search(1, 1, -20000, 20000, line, 19999, true, false, 5);
+        ASSERT_GE(line.count, 1u);
+        makeMove(line.argmove[0]);
+        ys_hash entry{};
+        const std::int16_t r = hashProbe(entry, 0, -20000, 20000);
+        if (c.single) {
+            EXPECT_EQ(entry.key, currentPosition->key);
+            EXPECT_EQ(entry.depth, 2);
+        } else {
+            EXPECT_EQ(r, TT_MISS);
+        }
+        takeBack();
+    }
 }
 
 }  // namespace
