@@ -681,5 +681,42 @@ TEST_F(Search, MateAtTheHorizonWhenTheKingIsInDanger) {
     }
 }
 
+TEST_F(Search, LateQuietMovesAreReduced) {
+    // Depth 8, every move failing low, no captures and no checks: the first
+    // three legal quiet moves are searched at depth 7, the later ones at 4
+    // when their history is below 8 * 8 * 10, else at 5. Each child fails
+    // high at once and stores its depth in its slot; white never cuts here,
+    // so white's history stays as it was set.
+    load("3k4/3ppp2/8/8/8/8/PP6/KR6 w - - 0 1");
+    struct Case {
+        std::int32_t history;
+        int reducedDepth;
+    };
+    for (const Case& c : {Case{0, 4}, Case{639, 4}, Case{640, 5}}) {
+        SCOPED_TRACE(c.history);
+        hashClear(0);
+        std::memset(killer, 0, sizeof killer);
+        for (auto& from : history[0])
+            for (std::int32_t& h : from) h = c.history;
+        std::memset(history[1], 0, sizeof history[1]);
+        LineRecord line{};
+        EXPECT_EQ(search(8, 1, 5000, 5001, line, 19999, true, false, 5), 5000);
+        const std::vector<Mossa> moves = legalMoves();
+        ASSERT_GT(moves.size(), 4u);
+        int full = 0, reduced = 0;
+        for (Mossa m : moves) {
+            makeMove(m);
+            ys_hash entry{};
+            hashProbe(entry, 0, -20000, 20000);
+            EXPECT_EQ(entry.key, currentPosition->key);
+            takeBack();
+            if (entry.depth == 7) ++full;
+            if (entry.depth == c.reducedDepth) ++reduced;
+        }
+        EXPECT_EQ(full, 3);
+        EXPECT_EQ(reduced, int(moves.size()) - 3);
+    }
+}
+
 }  // namespace
 }  // namespace vendolino
