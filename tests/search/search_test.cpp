@@ -718,5 +718,40 @@ TEST_F(Search, LateQuietMovesAreReduced) {
     }
 }
 
+TEST_F(Search, InternalDeepeningStartsAtPlyZero) {
+    // The internal search runs from ply 0, so its quiet cut-off is the only
+    // thing that writes the killers of ply 0 in a search of a ply-1 node.
+    struct Case {
+        int d;
+        bool nullAllowed;
+        int planted;  // -1: empty slot (reads as exact), else a bound flag
+        bool withMove;
+        bool internal;
+    };
+    const Case cases[] = {
+        {6, false, -1, false, true},
+        {6, true, -1, false, false},
+        {5, false, -1, false, false},
+        {6, false, TT_LOWER, false, true},
+        {6, false, TT_UPPER, false, false},
+        {6, false, TT_LOWER, true, false},  // the table has a move to try
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("depth " + std::to_string(c.d) + " null " + std::to_string(c.nullAllowed) +
+                     " planted " + std::to_string(c.planted) + " move " +
+                     std::to_string(c.withMove));
+        load("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+        hashClear(0);
+        if (c.planted >= 0)
+            hashStore(0, 0, std::uint8_t(c.planted), c.withMove ? makeMossa(MT_PAWN, 12, 28) : 0);
+        std::memset(killer, 0, sizeof killer);
+        std::memset(history, 0, sizeof history);
+        LineRecord line{};
+        EXPECT_EQ(search(std::int16_t(c.d), 1, -19502, -19501, line, 19999, c.nullAllowed, false, 5),
+                  -19501);
+        EXPECT_EQ(killer[0][0] != 0, c.internal);
+    }
+}
+
 }  // namespace
 }  // namespace vendolino
