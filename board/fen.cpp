@@ -20,7 +20,8 @@ constexpr TBB RANKS_1_8 = 0xFF000000000000FFULL;
 
 inline TBB sq(int s) { return TBB(1) << s; }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// Fields are separated by blanks only; a tab or line end belongs to its field.
+bool isBlank(char c) { return c == ' '; }
 
 // Placement of white piece `code` (or black, lower case) from a FEN letter;
 // 0 for anything else.
@@ -156,6 +157,8 @@ bool castlingPossible(int type) {
 
 int loadFen(const char* fen) {
     if (!fen) return 0;
+    // The copy has room for a 255-character line; a longer text would not
+    // fit and is refused rather than cut.
     const std::size_t length = std::strlen(fen);
     if (length >= std::size_t(FEN_ROOM)) return 0;
     char text[FEN_ROOM];
@@ -208,7 +211,8 @@ int loadFen(const char* fen) {
             p.epFile = std::uint8_t(file);
     }
 
-    // 8. Key and balance, and the side not to move must not stand in check.
+    // 8. Key and balance, and the side not to move must not stand in check:
+    // its king could be taken, and nothing plays on without a king.
     const Scacchiera saved = *currentPosition;
     *currentPosition = p;
     if (oppKingAttacked()) {

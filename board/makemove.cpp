@@ -32,11 +32,11 @@ constexpr std::uint64_t keyAt(std::uint64_t i) {
 #define VENDOLINO_SIDE_KEYS(i)                                                                \
     {{VENDOLINO_K64(i)}, {VENDOLINO_K64((i) + 64)}, {VENDOLINO_K64((i) + 128)},               \
      {VENDOLINO_K64((i) + 192)}, {VENDOLINO_K64((i) + 256)}, {VENDOLINO_K64((i) + 320)},       \
-     {VENDOLINO_K64((i) + 384)}}
+     {VENDOLINO_K64((i) + 384)}, {}}
 
 // Index ranges: pieces 0-895 (row 0 of each colour unused), castling
 // 896-947, en passant 948-955, side 956.
-constexpr std::uint64_t ZobristPiece[2][7][64] = {VENDOLINO_SIDE_KEYS(0), VENDOLINO_SIDE_KEYS(448)};
+constexpr std::uint64_t ZobristPiece[2][8][64] = {VENDOLINO_SIDE_KEYS(0), VENDOLINO_SIDE_KEYS(448)};
 constexpr std::uint64_t ZobristCastle[52] = {VENDOLINO_K16(896), VENDOLINO_K16(912), VENDOLINO_K16(928),
                                              VENDOLINO_K4(944)};
 constexpr std::uint64_t ZobristEp[9] = {VENDOLINO_K4(948), VENDOLINO_K4(952), 0};
@@ -92,10 +92,10 @@ inline std::int32_t pst(int code, int s) { return pstTable[code][s]; }
 // Repetition count of the new record: the nearest earlier record with the
 // same side to move and the same pieces, no further back than `fifty`.
 inline void countRepetition(Scacchiera* n) {
-    const long index = n - PositionStack;
-    const long lowest = index - n->fifty < 0 ? 0 : index - n->fifty;
-    for (long i = index - 2; i >= lowest; i -= 2) {
-        const Scacchiera* c = PositionStack + i;
+    const long below = n - PositionStack;
+    const long back = n->fifty < below ? long(n->fifty) : below;
+    for (long k = 2; k <= back; k += 2) {
+        const Scacchiera* c = n - k;
         if (c->own == n->own && c->plane1 == n->plane1 && c->plane2 == n->plane2 &&
             c->plane4 == n->plane4) {
             n->flags |= std::uint8_t(((c->flags & REP_MASK) + 1) & REP_MASK);

@@ -9,8 +9,9 @@
 namespace vendolino {
 
 // ZobristPiece[colour][piece][square], colour 0 white, 1 black; every piece
-// keyed at its square seen from its own side.
-extern const std::uint64_t ZobristPiece[2][7][64];
+// keyed at its square seen from its own side. Row 7 of each colour is zero
+// padding, so that a colour's rows are 512 entries apart.
+extern const std::uint64_t ZobristPiece[2][8][64];
 extern const std::uint64_t ZobristCastle[52];
 extern const std::uint64_t ZobristEp[9];
 extern const std::uint64_t ZobristSide;

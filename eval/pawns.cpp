@@ -146,12 +146,10 @@ PawnInfo evalPawns() {
     if (x1 < 0) x1 = -x1;
 
     // Shape: file boundaries of the pawn front, rank by rank from the top.
-    int x2 = 0;
-    unsigned front = 0;
-    for (int r = 7; r >= 0; --r) {
-        front |= unsigned((own >> (8 * r)) & 0xFF);
-        x2 += popCount((front ^ (front >> 1)) & 0x7F);
-    }
+    // Byte r of the fill is the front at rank r (the files holding a pawn
+    // on rank r or above); all eight ranks are counted at once.
+    const TBB front = own | southFill(own);
+    const int x2 = popCount((front ^ (front >> 1)) & 0x7F7F7F7F7F7F7F7FULL);
 
     // Backward pawns on the second and third ranks.
     const TBB enemyAttacks = ((enemy & ~FILE_A) >> 9) | ((enemy & ~FILE_H) >> 7);

@@ -29,5 +29,9 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_CXX_FLAGS=-O1 -DVENDOLINO_SANITIZE=thread -DVENDOLINO_SHARED="$shared" >/dev/null
 cmake --build build-tsan -j"$jobs" --target vendolino vendolino_e2e_tests
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$root/tests/sanitizers/tsan.supp"
-ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 600 \
+# ThreadSanitizer cannot start under the widest address randomisation of
+# some kernels; the tests then run (with their engines) without it.
+norandom=()
+if ! echo quit | build-tsan/vendolino >/dev/null 2>&1; then norandom=(setarch "$(uname -m)" -R); fi
+"${norandom[@]}" ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 600 \
   -R 'XboardPonder|XboardAnalysis|Console.AnalyzeLeavesThePosition'

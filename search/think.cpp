@@ -155,11 +155,15 @@ Mossa think(bool onThread) {
 
     // 2. A single legal move is played without searching.
     if (count == 1) {
+        // The line goes out in pieces: held whole, so that the input
+        // thread's replies (clock echoes, pong) never land inside it.
+        flockfile(stdout);
         printThinking(0, 0);
         std::memset(&gs_lineH, 0, sizeof gs_lineH);
         gs_lineH.count = 1;
         gs_lineH.argmove[0] = list[0].move;
         printLine(gs_lineH);
+        funlockfile(stdout);
         if (onThread)
             searchInfo.threadBest = list[0].move;
         else
@@ -212,9 +216,11 @@ Mossa think(bool onThread) {
         else
             searchInfo.ponderMove = gs_lineH.argmove[1];
         if (engineParams.PostThinking == 1) {
+            flockfile(stdout);
             printThinking(d, shown);
             const LineRecord copy = gs_lineH;
             printLine(copy);
+            funlockfile(stdout);
         }
         if (v > 18999) {
             std::printf("Mate in% d \n", (20001 - v) / 2);

@@ -268,8 +268,9 @@ double peerSearchSpeed(const std::string& tool, const std::string& engine, const
     return count ? sum / count : 0;
 }
 
-// Search speed of the xboard peers beside ours (our engine through the
-// same tool too, in a scratch folder with a small table and no book).
+// Search speed of the xboard peers beside the search benchmark's. The
+// tool sends its moves without the usermove prefix and a one-move time
+// control, so our engine is measured by the search section instead.
 void peerSearch() {
     const char* env = std::getenv("VENDOLINO_SHARED");
     const std::string shared = env && *env ? env : "../shared";
@@ -278,20 +279,6 @@ void peerSearch() {
     if (::access(tool.c_str(), R_OK) != 0) {
         std::printf("no %s, skipped\n\n", tool.c_str());
         return;
-    }
-    double ours = 0;
-    char folder[] = "/tmp/vendolino-bench-XXXXXX";
-    if (executable(engineCommand.c_str()) && ::mkdtemp(folder)) {
-        const std::string ini = std::string(folder) + "/vendolino.ini";
-        if (std::FILE* f = std::fopen(ini.c_str(), "w")) {
-            std::fputs("[ENGINE]\nHashSize=64\n[BOOK]\nBook=0\n[TABLEBASE]\nSyzygy=0\n", f);
-            std::fclose(f);
-            std::printf("  vendolino\n");
-            ours = peerSearchSpeed(tool, "env -C " + std::string(folder) + " " + engineCommand,
-                                   "--per-iteration-nodes");
-        }
-        ::unlink(ini.c_str());
-        ::rmdir(folder);
     }
     struct Peer {
         const char* name;
@@ -311,21 +298,23 @@ void peerSearch() {
         std::printf("  %s\n", Peers[i].name);
         speeds[i] = peerSearchSpeed(tool, std::string(Peers[i].path) + Peers[i].options, "");
     }
-    std::printf("%-12s %14s %14s %14s\n", "engine", "nodes/s", "ours (tool)", "ours (bench)");
-    std::printf("%-12s %14.0f\n", "vendolino", ours);
-    if (searchNps > 0) std::printf("%-12s %14.0f\n", "  bench", searchNps);
+    std::printf("%-12s %14s %14s\n", "engine", "nodes/s", "ours / peer");
+    if (searchNps > 0)
+        std::printf("%-12s %14.0f\n", "vendolino", searchNps);
+    else
+        std::printf("%-12s %14s  (run the search section for the ratios)\n", "vendolino", "-");
     for (int i = 0; i < 2; ++i) {
         if (speeds[i] <= 0) {
             std::printf("%-12s %14s\n", Peers[i].name, "-");
             continue;
         }
-        std::printf("%-12s %14.0f %14.2f", Peers[i].name, speeds[i], ours / speeds[i]);
+        std::printf("%-12s %14.0f", Peers[i].name, speeds[i]);
         if (searchNps > 0)
             std::printf(" %14.2f\n", searchNps / speeds[i]);
         else
             std::printf(" %14s\n", "-");
     }
-    std::printf("(ratios: our nodes per second over the peer's)\n\n");
+    std::printf("\n");
 }
 
 int benchPeers() {

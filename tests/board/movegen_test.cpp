@@ -306,6 +306,17 @@ TEST(MoveGen, QuietChecks) {
         {"8/8/8/4k3/8/8/3P4/4K3 w - - 0 1", {"d2d4"}},
         // rook moves first, castling after them
         {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", {"h1f1", "h1h8", "e1g1"}},
+        // direct checks by queen and pawn, then the uncovering pieces: the
+        // king and the knight in front of a rook and a bishop; the second
+        // own piece on each of those lines (knight e2, pawn b5) is not moved
+        {"4k3/8/2NP4/1P6/B7/4K3/4N3/4R2Q w - - 0 1",
+         {"h1e4", "h1h5", "h1h8", "d6d7", "e3d2", "e3f2", "e3d3", "e3f3", "e3d4", "e3e4", "e3f4",
+          "c6b4", "c6d4", "c6a5", "c6e5", "c6a7", "c6e7", "c6b8", "c6d8"}},
+        // a rook in front of the bishop moves everywhere, its direct checks
+        // coming again among them; the pawn in front of the queen pushes
+        {"7k/8/8/8/3R4/7P/8/B1K4Q w - - 0 1",
+         {"h1a8", "d4h4", "d4d8", "d4d1", "d4d2", "d4d3", "d4a4", "d4b4", "d4c4", "d4e4", "d4f4",
+          "d4g4", "d4h4", "d4d5", "d4d6", "d4d7", "d4d8", "h3h4"}},
     };
     MoveList checks;
     for (const auto& c : cases) {

@@ -267,6 +267,9 @@ TEST_F(Search, TablebaseClassIsTheNodesExactScore) {
         {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", 5, 10000},
         {"q3k3/8/8/8/8/8/8/4K3 w - - 0 1", 5, -10000},
         {"4k3/4r3/8/8/8/8/4R3/4K3 w - - 0 1", 5, 0},
+        // a cursed win and a blessed loss score as draws
+        {"8/8/3N4/2K2N2/k3q3/8/8/8 b - - 0 1", 5, 0},
+        {"2n5/8/8/2k5/8/2KQ2n1/8/8 b - - 0 1", 5, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fen);
@@ -283,7 +286,11 @@ TEST_F(Search, TablebaseClassIsTheNodesExactScore) {
     load("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
     LineRecord line{};
     EXPECT_NE(search(3, 1, -20000, 20000, line, 19999, true, false, 2), 10000);
+    // With the setting off nothing is probed, whatever the limit.
     engineParams.Syzygy = 0;
+    hashClear(0);
+    load("8/8/3N4/2K2N2/k3q3/8/8/8 b - - 0 1");
+    EXPECT_NE(search(3, 1, -20000, 20000, line, 19999, true, false, 5), 0);
 }
 
 TEST_F(Search, RepeatingMoveAtTheRootScoresZero) {

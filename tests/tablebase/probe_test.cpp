@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -221,6 +222,46 @@ TEST_F(Probe, DtzCacheEvictsAndUnmapsTheOldestTable) {
     EXPECT_EQ(cachedTables(), 0);
 }
 
+// A hit moves its slot to the front; slot 0 answers to both colour
+// assignments of its material, the later slots only to the one as named.
+TEST_F(Probe, DtzCacheKeepsTheLatestInFrontAndMatchesMirroredKeysOnlyThere) {
+    struct Step {
+        const char* material;
+        bool swapped;    // white has the side named second
+        int tables;      // tables in the cache afterwards
+        const char* front;  // material of slot 0, as named
+        const char* second;
+    };
+    const Step steps[] = {
+        {"KQvKR", false, 1, "KQvKR", nullptr},
+        {"KRvKB", false, 2, "KRvKB", "KQvKR"},
+        {"KQvKR", false, 2, "KQvKR", "KRvKB"},  // found in slot 1, moved up
+        {"KQvKR", true, 2, "KQvKR", "KRvKB"},   // slot 0 by its second key
+        {"KRvKB", true, 3, "KRvKB", "KQvKR"},   // slot 2 is not matched mirrored
+        {"KRvKB", false, 3, "KRvKB", "KQvKR"},  // slot 0 by its first key
+    };
+    auto keyOfMaterial = [this](const char* m) {
+        load(positionOf(m, false));
+        return materialKey(0);
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(::testing::Message() << s.material << (s.swapped ? " swapped" : ""));
+        load(positionOf(s.material, s.swapped));
+        int ok = 1;
+        probeDtzTable(2, ok);
+        ASSERT_NE(ok, 0);
+        EXPECT_EQ(cachedTables(), s.tables);
+        ASSERT_NE(DtzCache[0].table, nullptr);
+        const std::uint64_t front = keyOfMaterial(s.front);
+        EXPECT_EQ(DtzCache[0].key1, front);
+        EXPECT_EQ(DtzCache[0].table->key, front);
+        if (s.second) {
+            ASSERT_NE(DtzCache[1].table, nullptr);
+            EXPECT_EQ(DtzCache[1].key1, keyOfMaterial(s.second));
+        }
+    }
+}
+
 // Table lookups only read the position, so two threads may race for the
 // first probe of a material: the file is loaded once and both get the value.
 TEST_F(Probe, ConcurrentFirstProbesLoadTheTableOnce) {
@@ -363,12 +404,15 @@ TEST_F(Probe, CorruptedOrVanishedWdlFileDisablesTheMaterial) {
     bytes[1] ^= 0x55;
     vendolino::testing::writeFile(dir, "KQvK.rtbw", bytes);
     vendolino::testing::writeFile(dir, "KRvK.rtbw", "");
-    EXPECT_EQ(quietInit(dir), "Found 2 tablebases.\n");
+    // A folder opens like a file but cannot be mapped.
+    std::filesystem::create_directory(dir + "/KBvK.rtbw");
+    EXPECT_EQ(quietInit(dir), "Found 3 tablebases.\n");
     std::remove((dir + "/KRvK.rtbw").c_str());
 
     struct Case { const char* fen; std::string message; };
     const Case cases[] = {{"8/8/8/4k3/8/8/8/K6Q w - - 0 1", "Corrupted table.\n"},
-                          {"8/8/8/4k3/8/8/8/K6R w - - 0 1", "Could not open " + dir + "/KRvK.rtbw for reading.\n"}};
+                          {"8/8/8/4k3/8/8/8/K6R w - - 0 1", "Could not open " + dir + "/KRvK.rtbw for reading.\n"},
+                          {"8/8/8/4k3/8/8/8/K6B w - - 0 1", "MapViewOfFile() failed.\n"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fen);
         for (const std::string& f : {std::string(c.fen), mirrorFen(c.fen)}) {

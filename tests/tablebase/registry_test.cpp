@@ -260,6 +260,25 @@ TEST(Registry, EnvironmentOverrides) {
     EXPECT_EQ(initAndCapture(other), "Found 1 tablebases.\n");
     EXPECT_NE(findTable(keyOf("KRvK", 0)), nullptr);
     unsetenv("RTBWDIR");
+
+    // The limit is 99 characters: a folder of exactly 99 is taken, one of
+    // 100 is not.
+    struct Case {
+        std::size_t length;
+        const char* out;
+    };
+    for (const Case& c : {Case{99, "$WDLDIR loaded\nFound 1 tablebases.\n"}, Case{100, "Found 1 tablebases.\n"}}) {
+        SCOPED_TRACE(c.length);
+        std::string folder = makeScratchDir() + "/";
+        ASSERT_LT(folder.size(), c.length);
+        folder += std::string(c.length - folder.size(), 'd');
+        ASSERT_TRUE(std::filesystem::create_directory(folder));
+        writeFile(folder, "KQvK.rtbw", "");
+        setenv("RTBWDIR", folder.c_str(), 1);
+        EXPECT_EQ(initAndCapture(other), c.out);
+        EXPECT_NE(findTable(keyOf(c.length == 99 ? "KQvK" : "KRvK", 0)), nullptr);
+        unsetenv("RTBWDIR");
+    }
 }
 
 TEST(Registry, PathTooLongForTheDirectoryBuffers) {
