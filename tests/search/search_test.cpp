@@ -688,5 +688,77 @@ TEST_F(Search, MateAtTheHorizonWhenTheKingIsInDanger) {
     }
 }
 
+TEST_F(Search, LateQuietMovesAreReduced) {
+    // Depth 8, every move failing low, no captures and no checks: the first
+    // three legal quiet moves are searched at depth 7, the later ones at 4
+    // when their history is below 8 * 8 * 10, else at 5. Each child fails
+    // high at once and stores its depth in its slot; white never cuts here,
+    // so white's history stays as it was set.
+    load("3k4/3ppp2/8/8/8/8/PP6/KR6 w - - 0 1");
+    struct Case {
+        std::int32_t history;
+        int reducedDepth;
+    };
+    for (const Case& c : {Case{0, 4}, Case{639, 4}, Case{640, 5}}) {
+        SCOPED_TRACE(c.history);
+        hashClear(0);
+        std::memset(killer, 0, sizeof killer);
+        for (auto& from : history[0])
+            for (std::int32_t& h : from) h = c.history;
+        std::memset(history[1], 0, sizeof history[1]);
+        LineRecord line{};
+        EXPECT_EQ(search(8, 1, 5000, 5001, line, 19999, true, false, 5), 5000);
+        const std::vector<Mossa> moves = legalMoves();
+        ASSERT_GT(moves.size(), 4u);
+        int full = 0, reduced = 0;
+        for (Mossa m : moves) {
+            makeMove(m);
+            ys_hash entry{};
+            hashProbe(entry, 0, -20000, 20000);
+            EXPECT_EQ(entry.key, currentPosition->key);
+            takeBack();
+            if (entry.depth == 7) ++full;
+            if (entry.depth == c.reducedDepth) ++reduced;
+        }
+        EXPECT_EQ(full, 3);
+        EXPECT_EQ(reduced, int(moves.size()) - 3);
+    }
+}
+
+TEST_F(Search, InternalDeepeningStartsAtPlyZero) {
+    // The internal search runs from ply 0, so its quiet cut-off is the only
+    // thing that writes the killers of ply 0 in a search of a ply-1 node.
+    struct Case {
+        int d;
+        bool nullAllowed;
+        int planted;  // -1: empty slot (reads as exact), else a bound flag
+        bool withMove;
+        bool internal;
+    };
+    const Case cases[] = {
+        {6, false, -1, false, true},
+        {6, true, -1, false, false},
+        {5, false, -1, false, false},
+        {6, false, TT_LOWER, false, true},
+        {6, false, TT_UPPER, false, false},
+        {6, false, TT_LOWER, true, false},  // the table has a move to try
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("depth " + std::to_string(c.d) + " null " + std::to_string(c.nullAllowed) +
+                     " planted " + std::to_string(c.planted) + " move " +
+                     std::to_string(c.withMove));
+        load("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+        hashClear(0);
+        if (c.planted >= 0)
+            hashStore(0, 0, std::uint8_t(c.planted), c.withMove ? makeMossa(MT_PAWN, 12, 28) : 0);
+        std::memset(killer, 0, sizeof killer);
+        std::memset(history, 0, sizeof history);
+        LineRecord line{};
+        EXPECT_EQ(search(std::int16_t(c.d), 1, -19502, -19501, line, 19999, c.nullAllowed, false, 5),
+                  -19501);
+        EXPECT_EQ(killer[0][0] != 0, c.internal);
+    }
+}
+
 }  // namespace
 }  // namespace vendolino
