@@ -78,12 +78,26 @@ TEST(RealGuiMatch, ShortMatchAgainstFairymax) {
         dir, "vendolino.ini",
         "[ENGINE]\nHashSize=16\nPawnHashSize=4\n[BOOK]\nBook=1\nRandBook=0\nBookFile=\"" + book +
             "\"\n[TABLEBASE]\nSyzygy=0\n");
-    const std::string out = dir + "/match";
-    const int status = run({"python3", match, "-n", "2", "--tc", "40/20", "--ponder", "--engine-dir",
-                            dir, "--out", out, "--timeout", "400", VENDOLINO_BINARY, "fairymax"},
-                           dir + "/match.log");
-    const std::string summary = readFile(out + "/summary.json");
-    const std::string log = readFile(dir + "/match.log");
+    // Fairy-Max itself now and then dies of a segmentation fault early in a
+    // game (its own fault, seen with 1.b3 and 1.e4). Such a match tells
+    // nothing about our engine: it is played once more, and skipped when the
+    // peer dies again.
+    std::string out, summary, log;
+    int status = -1;
+    for (int attempt = 1;; ++attempt) {
+        out = dir + "/match" + std::to_string(attempt);
+        status = run({"python3", match, "-n", "2", "--tc", "40/20", "--ponder", "--engine-dir", dir,
+                      "--out", out, "--timeout", "400", VENDOLINO_BINARY, "fairymax"},
+                     dir + "/match.log");
+        summary = readFile(out + "/summary.json");
+        log = readFile(dir + "/match.log");
+        const bool peerCrashed =
+            std::regex_search(summary, std::regex("\"peer\": \\[\\s*\"killed by"));
+        const bool engineClean =
+            std::regex_search(summary, std::regex("\"crashes\": \\{\\s*\"engine\": \\[\\]"));
+        if (!peerCrashed || !engineClean) break;
+        if (attempt == 2) GTEST_SKIP() << "Fairy-Max crashed in both matches:\n" << summary;
+    }
     ASSERT_FALSE(summary.empty()) << "status " << status << "\n" << log;
     EXPECT_EQ(status, 0) << log;
     EXPECT_EQ(summaryNumber(summary, "games_played", false), 2) << summary;
