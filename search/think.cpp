@@ -9,6 +9,7 @@
 #include "board/position.h"
 #include "config/params.h"
 #include "search/ordering.h"
+#include "search/pivotsort.h"
 #include "search/search.h"
 #include "search/timectl.h"
 #include "search/tt.h"
@@ -61,44 +62,13 @@ void printLine(const LineRecord& line) {
     std::fflush(stdout);
 }
 
-// Pivot the first entry; entries scoring more than it move into a left part
-// growing from first + 1, and the pivot takes the last place of that part.
 void sortByScore(RootMove* list, int first, int last) {
-    if (first >= last) return;
-    const std::int32_t pivot = list[first].score;
-    int left = first;
-    for (int i = first + 1; i <= last; ++i) {
-        if (list[i].score > pivot) {
-            ++left;
-            const RootMove t = list[left];
-            list[left] = list[i];
-            list[i] = t;
-        }
-    }
-    const RootMove t = list[first];
-    list[first] = list[left];
-    list[left] = t;
-    sortByScore(list, first, left - 1);
-    sortByScore(list, left + 1, last);
+    pivotSort(list, first, last, [](const RootMove& e, const RootMove& p) { return e.score > p.score; });
 }
 
 void sortByTbValue(RootMove* list, int first, int last) {
-    if (first >= last) return;
-    const std::int32_t pivot = list[first].tbValue;
-    int left = first;
-    for (int i = first + 1; i <= last; ++i) {
-        if (list[i].tbValue < pivot) {
-            ++left;
-            const RootMove t = list[left];
-            list[left] = list[i];
-            list[i] = t;
-        }
-    }
-    const RootMove t = list[first];
-    list[first] = list[left];
-    list[left] = t;
-    sortByTbValue(list, first, left - 1);
-    sortByTbValue(list, left + 1, last);
+    pivotSort(list, first, last,
+              [](const RootMove& e, const RootMove& p) { return e.tbValue < p.tbValue; });
 }
 
 std::int16_t rootSearch(RootMove* list, int count, std::int16_t depth, std::int16_t alpha,

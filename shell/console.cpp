@@ -19,6 +19,7 @@
 #include "eval/pawns.h"
 #include "search/bench.h"
 #include "search/gameend.h"
+#include "search/pivotsort.h"
 #include "search/think.h"
 #include "search/timectl.h"
 #include "search/tt.h"
@@ -289,27 +290,10 @@ void printCaptures(const CaptureList& list) {
     }
 }
 
-// Highest score first. The pivot is the range's first entry; every later
-// entry scoring more is swapped into a left part growing from the second
-// place, then the pivot changes places with the last of that part. This
-// fixes where equal scores end up.
+// Highest score first; equal scores keep the order the shared sort gives.
 void sortCaptures(CaptureEntry* e, int first, int last) {
-    if (first >= last) return;
-    const std::int32_t pivot = e[first].score;
-    int end = first;
-    for (int i = first + 1; i <= last; ++i) {
-        if (e[i].score > pivot) {
-            ++end;
-            const CaptureEntry t = e[end];
-            e[end] = e[i];
-            e[i] = t;
-        }
-    }
-    const CaptureEntry t = e[first];
-    e[first] = e[end];
-    e[end] = t;
-    sortCaptures(e, first, end - 1);
-    sortCaptures(e, end + 1, last);
+    pivotSort(e, first, last,
+              [](const CaptureEntry& x, const CaptureEntry& p) { return x.score > p.score; });
 }
 
 // The captures of the catt position in generation order, then sorted.

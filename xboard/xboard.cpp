@@ -433,17 +433,7 @@ int command(const char* line) {
 
 }  // namespace
 
-void moveText(Mossa move, char* text) {
-    static const char Promotion[] = "  nbrq  ";
-    const int from = moveFrom(move), to = moveTo(move);
-    const bool black = blackToMove(currentPosition);
-    text[0] = char('a' + from % 8);
-    text[1] = char(black ? '8' - from / 8 : '1' + from / 8);
-    text[2] = char('a' + to % 8);
-    text[3] = char(black ? '8' - to / 8 : '1' + to / 8);
-    text[4] = Promotion[movePromotion(move) & 7];
-    text[5] = '\0';
-}
+void moveText(Mossa move, char* text) { formatMove(move, blackToMove(currentPosition), text); }
 
 void xboardLoop() {
     EngineParams& ep = engineParams;
