@@ -12,6 +12,10 @@ if [ "${1:-build}" = test ]; then
   pkg_missing libgtest-dev && need+=(libgtest-dev)
   have python3 || need+=(python3)
   for p in xboard xvfb xauth fairymax; do pkg_missing "$p" && need+=("$p"); done
+  # clang with its sanitizer and libFuzzer runtimes for the sanitizer builds.
+  have clang++ || need+=(clang)
+  ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
+    need+=(libclang-rt-14-dev)
 fi
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" = 0 ]; then SUDO=; else SUDO=sudo; fi
