@@ -78,15 +78,16 @@ TEST(RealGuiMatch, ShortMatchAgainstFairymax) {
         dir, "vendolino.ini",
         "[ENGINE]\nHashSize=16\nPawnHashSize=4\n[BOOK]\nBook=1\nRandBook=0\nBookFile=\"" + book +
             "\"\n[TABLEBASE]\nSyzygy=0\n");
-    // Fairy-Max itself now and then dies of a segmentation fault early in a
-    // game (its own fault, seen with 1.b3 and 1.e4). Such a match tells
-    // nothing about our engine: it is played once more, and skipped when the
-    // peer dies again.
+    // Fairy-Max itself dies of a segmentation fault now and then early in a
+    // game (its own fault: it does so fed xboard's lines alone, most often at
+    // 40 moves in 20 s playing black, hence 40/30). Such a match tells nothing
+    // about our engine: it is played once more, and skipped when the peer
+    // dies again.
     std::string out, summary, log;
     int status = -1;
     for (int attempt = 1;; ++attempt) {
         out = dir + "/match" + std::to_string(attempt);
-        status = run({"python3", match, "-n", "2", "--tc", "40/20", "--ponder", "--engine-dir", dir,
+        status = run({"python3", match, "-n", "2", "--tc", "40/30", "--ponder", "--engine-dir", dir,
                       "--out", out, "--timeout", "400", VENDOLINO_BINARY, "fairymax"},
                      dir + "/match.log");
         summary = readFile(out + "/summary.json");
