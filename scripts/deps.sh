@@ -11,7 +11,7 @@ have make || need+=(make)
 if [ "${1:-build}" = test ]; then
   pkg_missing libgtest-dev && need+=(libgtest-dev)
   have python3 || need+=(python3)
-  for p in xboard xvfb xauth fairymax; do pkg_missing "$p" && need+=("$p"); done
+  for p in xboard xvfb xauth fairymax phalanx; do pkg_missing "$p" && need+=("$p"); done
   # clang with its sanitizer and libFuzzer runtimes for the sanitizer builds.
   have clang++ || need+=(clang)
   ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||

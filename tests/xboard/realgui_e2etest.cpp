@@ -1,9 +1,10 @@
 // A short match under the real xboard GUI (headless, under Xvfb) against
-// Fairy-Max: whole games with the GUI's real traffic (SIGINT before moves,
+// Phalanx: whole games with the GUI's real traffic (SIGINT before moves,
 // minutes:seconds levels, accepted/rejected lines, result and quit).
 // Find it with: ctest -R RealGuiMatch
-// The book plays its first entries: Fairy-Max 5.0b crashes on some rare
-// first moves (1.b3), which would end the match for reasons of its own.
+// The book plays its first entries. The peer is Phalanx: Fairy-Max 5.0b
+// dies of a segmentation fault now and then early in a game (fed xboard's
+// lines alone, too), which would end the match for reasons of its own.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -65,11 +66,11 @@ int summaryNumber(const std::string& json, const std::string& key, bool engineFi
 
 }  // namespace
 
-TEST(RealGuiMatch, ShortMatchAgainstFairymax) {
+TEST(RealGuiMatch, ShortMatchAgainstPhalanx) {
     const std::string shared = vendolino::testing::sharedDir();
     const std::string match = shared + "/tools/match.py";
     if (shared.empty() || !exists(match)) GTEST_SKIP() << "no shared tools folder with match.py";
-    for (const char* tool : {"/usr/games/xboard", "/usr/bin/Xvfb", "/usr/games/fairymax"})
+    for (const char* tool : {"/usr/games/xboard", "/usr/bin/Xvfb", "/usr/games/phalanx"})
         if (!exists(tool)) GTEST_SKIP() << tool << " is not installed";
 
     const std::string dir = vendolino::testing::makeScratchDir();
@@ -78,17 +79,14 @@ TEST(RealGuiMatch, ShortMatchAgainstFairymax) {
         dir, "vendolino.ini",
         "[ENGINE]\nHashSize=16\nPawnHashSize=4\n[BOOK]\nBook=1\nRandBook=0\nBookFile=\"" + book +
             "\"\n[TABLEBASE]\nSyzygy=0\n");
-    // Fairy-Max itself dies of a segmentation fault now and then early in a
-    // game (its own fault: it does so fed xboard's lines alone, most often at
-    // 40 moves in 20 s playing black, hence 40/30). Such a match tells nothing
-    // about our engine: it is played once more, and skipped when the peer
-    // dies again.
+    // A match in which the peer crashed on its own tells nothing about our
+    // engine: it is played once more, and skipped when the peer dies again.
     std::string out, summary, log;
     int status = -1;
     for (int attempt = 1;; ++attempt) {
         out = dir + "/match" + std::to_string(attempt);
-        status = run({"python3", match, "-n", "2", "--tc", "40/30", "--ponder", "--engine-dir", dir,
-                      "--out", out, "--timeout", "400", VENDOLINO_BINARY, "fairymax"},
+        status = run({"python3", match, "-n", "2", "--tc", "40/20", "--ponder", "--engine-dir", dir,
+                      "--out", out, "--timeout", "400", VENDOLINO_BINARY, "phalanx -l-"},
                      dir + "/match.log");
         summary = readFile(out + "/summary.json");
         log = readFile(dir + "/match.log");
@@ -97,7 +95,7 @@ TEST(RealGuiMatch, ShortMatchAgainstFairymax) {
         const bool engineClean =
             std::regex_search(summary, std::regex("\"crashes\": \\{\\s*\"engine\": \\[\\]"));
         if (!peerCrashed || !engineClean) break;
-        if (attempt == 2) GTEST_SKIP() << "Fairy-Max crashed in both matches:\n" << summary;
+        if (attempt == 2) GTEST_SKIP() << "the peer crashed in both matches:\n" << summary;
     }
     ASSERT_FALSE(summary.empty()) << "status " << status << "\n" << log;
     EXPECT_EQ(status, 0) << log;
