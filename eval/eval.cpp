@@ -21,8 +21,6 @@ namespace vendolino {
 
 namespace {
 
-constexpr TBB FILE_A = 0x0101010101010101ULL;
-constexpr TBB FILE_H = FILE_A << 7;
 
 constexpr TBB bit(int s) { return TBB(1) << s; }
 
@@ -95,23 +93,6 @@ constexpr std::array<std::array<std::uint8_t, 64>, 64> squareDistance = [] {
     return t;
 }();
 
-inline TBB northFill(TBB b) {
-    b <<= 8;
-    b |= b << 8;
-    b |= b << 16;
-    b |= b << 32;
-    return b;
-}
-
-inline TBB southFill(TBB b) {
-    b >>= 8;
-    b |= b >> 8;
-    b |= b >> 16;
-    b |= b >> 32;
-    return b;
-}
-
-inline TBB sideways(TBB b) { return ((b << 1) & ~FILE_A) | ((b >> 1) & ~FILE_H); }
 
 inline bool has(TBB b, int s) { return (b >> s) & 1; }
 

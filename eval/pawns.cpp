@@ -18,8 +18,6 @@ std::uint64_t pawnHashCount = 0;
 
 namespace {
 
-constexpr TBB FILE_A = 0x0101010101010101ULL;
-constexpr TBB FILE_H = FILE_A << 7;
 
 // Polyglot rows: black pawns 0-63, white pawns 64-127; 780 is the side term.
 constexpr int BLACK_PAWN_ROW = 0;
@@ -55,24 +53,6 @@ constexpr std::array<TBB, 64> PassedMask = [] {
     return t;
 }();
 
-// Every square above some square of b on its file.
-inline TBB northFill(TBB b) {
-    b <<= 8;
-    b |= b << 8;
-    b |= b << 16;
-    b |= b << 32;
-    return b;
-}
-
-inline TBB southFill(TBB b) {
-    b >>= 8;
-    b |= b >> 8;
-    b |= b >> 16;
-    b |= b >> 32;
-    return b;
-}
-
-inline TBB sideways(TBB b) { return ((b << 1) & ~FILE_A) | ((b >> 1) & ~FILE_H); }
 
 // Bit f set for every file holding a square of b.
 inline unsigned filesOf(TBB b) {

@@ -8,6 +8,29 @@
 
 namespace vendolino {
 
+constexpr TBB FILE_A = 0x0101010101010101ULL;
+constexpr TBB FILE_H = FILE_A << 7;
+
+// Every square above (below) some square of b on its file.
+inline TBB northFill(TBB b) {
+    b <<= 8;
+    b |= b << 8;
+    b |= b << 16;
+    b |= b << 32;
+    return b;
+}
+
+inline TBB southFill(TBB b) {
+    b >>= 8;
+    b |= b >> 8;
+    b |= b >> 16;
+    b |= b >> 32;
+    return b;
+}
+
+// The files beside those of b.
+inline TBB sideways(TBB b) { return ((b << 1) & ~FILE_A) | ((b >> 1) & ~FILE_H); }
+
 // One cached pawn structure: key is the 32-bit pawn key sign-extended,
 // passed the own passed pawns (record coordinates), score the structure
 // score, count the pawns that are not both doubled and isolated.
