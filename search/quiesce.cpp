@@ -90,20 +90,27 @@ std::int16_t quiesce(std::int16_t qply, std::int16_t alpha, std::int16_t beta,
     else
         genCaptures(captures);
 
-    // 7. Non-capturing evasions, last generated first.
-    while (quiets.count > 0) {
-        const Mossa m = quiets.moves[--quiets.count];
+    // Makes m; an illegal move is skipped. Raises best with the child's
+    // value; true on a beta cut-off.
+    auto tryMove = [&](Mossa m) {
         makeMove(m);
         if (oppKingAttacked()) {
             takeBack();
-            continue;
+            return false;
         }
         const std::int16_t v = childValue(qply, beta, best, mateBound, tbMen);
         takeBack();
         if (v > best) {
-            if (v >= beta) return beta;
+            if (v >= beta) return true;
             best = v;
         }
+        return false;
+    };
+
+    // 7. Non-capturing evasions, last generated first.
+    while (quiets.count > 0) {
+        const Mossa m = quiets.moves[--quiets.count];
+        if (tryMove(m)) return beta;
     }
 
     // 8. Captures and promotions by ordering score.
@@ -116,17 +123,7 @@ std::int16_t quiesce(std::int16_t qply, std::int16_t alpha, std::int16_t beta,
             see(m) + e + 50 < best)
             continue;
         if (!inCheck && seeLosing(m)) continue;
-        makeMove(m);
-        if (oppKingAttacked()) {
-            takeBack();
-            continue;
-        }
-        const std::int16_t v = childValue(qply, beta, best, mateBound, tbMen);
-        takeBack();
-        if (v > best) {
-            if (v >= beta) return beta;
-            best = v;
-        }
+        if (tryMove(m)) return beta;
     }
 
     // 9. Quiet checks on the first two plies.
@@ -136,17 +133,7 @@ std::int16_t quiesce(std::int16_t qply, std::int16_t alpha, std::int16_t beta,
         while (quiets.count > 0) {
             const Mossa m = quiets.moves[--quiets.count];
             if (seeLosing(m)) continue;
-            makeMove(m);
-            if (oppKingAttacked()) {
-                takeBack();
-                continue;
-            }
-            const std::int16_t v = childValue(qply, beta, best, mateBound, tbMen);
-            takeBack();
-            if (v > best) {
-                if (v >= beta) return beta;
-                best = v;
-            }
+            if (tryMove(m)) return beta;
         }
     }
 
