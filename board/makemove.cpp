@@ -74,18 +74,25 @@ constexpr std::array<std::uint8_t, 64> CastleToMask = [] {
 
 constexpr std::uint8_t NO_OWN_CASTLE = std::uint8_t(~(CASTLE_OWN_LONG | CASTLE_OWN_SHORT));
 
-// Toggle the squares of mask in every plane of piece code `code`.
-inline void togglePiece(Scacchiera* n, int code, TBB mask) {
-    n->plane1 ^= mask & (TBB(0) - TBB(code & 1));
-    n->plane2 ^= mask & (TBB(0) - TBB((code >> 1) & 1));
-    n->plane4 ^= mask & (TBB(0) - TBB((code >> 2) & 1));
+// King placement by the number of occupied squares (0..64) and the change
+// of it when one piece leaves the board: the same values kingPlacement
+// computes, looked up.
+struct KingTables {
+    std::int16_t at[65][64];    // kingPlacement(s, n)
+    std::int16_t step[65][64];  // kingPlacement(s, n - 1) - kingPlacement(s, n), n >= 1
+};
+
+KingTables buildKingTables() {
+    KingTables t{};
+    for (int n = 0; n <= 64; ++n)
+        for (int s = 0; s < 64; ++s) {
+            t.at[n][s] = std::int16_t(kingPlacement(s, n));
+            if (n > 0) t.step[n][s] = std::int16_t(kingPlacement(s, n - 1) - kingPlacement(s, n));
+        }
+    return t;
 }
 
-inline void clearSquare(Scacchiera* n, TBB mask) {
-    n->plane1 &= ~mask;
-    n->plane2 &= ~mask;
-    n->plane4 &= ~mask;
-}
+const KingTables Kings = buildKingTables();
 
 inline std::int32_t pst(int code, int s) { return pstTable[code][s]; }
 
@@ -104,12 +111,72 @@ inline void countRepetition(Scacchiera* n) {
     }
 }
 
-// The key of the new (flipped) record from the old one: the piece keys the
-// move changed, the side, and the castling and en-passant entries of both
-// records.
-inline void updateKey(const Scacchiera* before, Scacchiera* after, std::uint64_t pieceKeys) {
-    after->key = before->key ^ pieceKeys ^ ZobristSide ^ ZobristCastle[before->castle] ^
-                 ZobristCastle[after->castle] ^ ZobristEp[before->epFile] ^ ZobristEp[after->epFile];
+// The planes of a piece code as masks: all ones where the code has the bit.
+template <int Code>
+constexpr TBB planeMask(int bit, TBB mask) {
+    return (Code >> bit) & 1 ? mask : 0;
+}
+
+// The bitboards, counters and (with Full) balance and key changes of one
+// move, worked out in registers before the new record is written.
+struct MoveEffect {
+    TBB own, p1, p2, p4;
+    std::int32_t delta;
+    std::uint64_t key;
+    std::uint8_t castle, epFile, fifty;
+    bool reversible;
+};
+
+// A quiet move of a knight, bishop, rook or queen.
+template <bool Full, int Piece>
+inline void pieceMove(MoveEffect& e, int mover, int from, int to, TBB FT) {
+    e.p1 ^= planeMask<Piece>(0, FT);
+    e.p2 ^= planeMask<Piece>(1, FT);
+    e.p4 ^= planeMask<Piece>(2, FT);
+    if (Piece == ROOK) e.castle &= CastleFromMask[from];
+    ++e.fifty;
+    e.reversible = true;
+    if constexpr (Full) {
+        e.delta = pst(Piece, to) - pst(Piece, from);
+        e.key = ZobristPiece[mover][Piece][from] ^ ZobristPiece[mover][Piece][to];
+    }
+}
+
+// A capture by `Piece`; the victim is whatever stands on `to`.
+template <bool Full, int Piece>
+inline void capture(MoveEffect& e, const Scacchiera* p, int mover, int from, int to, TBB T, TBB FT) {
+    const int victim = pieceOn(p, to);
+    e.p1 = (e.p1 & ~T) ^ planeMask<Piece>(0, FT);
+    e.p2 = (e.p2 & ~T) ^ planeMask<Piece>(1, FT);
+    e.p4 = (e.p4 & ~T) ^ planeMask<Piece>(2, FT);
+    if (Piece == ROOK) e.castle &= CastleFromMask[from];
+    if (Piece == KING) e.castle &= NO_OWN_CASTLE;
+    e.castle &= CastleToMask[to];
+    e.fifty = 0;
+    if constexpr (Full) {
+        const int count = popCount(occupied(p));
+        const TBB kingSet = kings(p);
+        const int k2 = std::countr_zero(kingSet & ~p->own) ^ 56;
+        std::int32_t delta = pieceValue(victim) + pst(victim, to ^ 56) - Kings.step[count][k2];
+        if (Piece == KING) {
+            delta += Kings.at[count - 1][to] - Kings.at[count][from];
+        } else {
+            const int k = std::countr_zero(kingSet & p->own);
+            delta += pst(Piece, to) - pst(Piece, from) + Kings.step[count][k];
+        }
+        e.delta = delta;
+        e.key = ZobristPiece[mover][Piece][from] ^ ZobristPiece[mover][Piece][to] ^
+                ZobristPiece[mover ^ 1][victim][to ^ 56];
+    }
+}
+
+// The king terms of a capture that does not move the king: both kings
+// see one piece fewer.
+inline std::int32_t captureKingTerms(const Scacchiera* p, int count) {
+    const TBB kingSet = kings(p);
+    const int k = std::countr_zero(kingSet & p->own);
+    const int k2 = std::countr_zero(kingSet & ~p->own) ^ 56;
+    return Kings.step[count][k] - Kings.step[count][k2];
 }
 
 // Copy, change by the move type, flip, count repetitions; with Full also
@@ -119,192 +186,140 @@ inline void make(Mossa m) {
     ++searchInfo.nodes;
     const Scacchiera* p = currentPosition;
     Scacchiera* n = currentPosition + 1;
-    *n = *p;
     currentPosition = n;
 
     const int type = moveType(m), from = moveFrom(m), to = moveTo(m);
     const TBB F = SQ(from), T = SQ(to), FT = F | T;
     const int mover = p->flags >> 7;
-    const int them = mover ^ 1;
-    std::int32_t delta = 0;
-    std::uint64_t key = 0;
-    bool reversible = false;
-
-    // Tapered king values, with the piece count before the move and after
-    // a capture.
-    auto kingAt = [](int s, int count) { return kingPlacement(s, count); };
-    auto captureKingTerms = [&](int count) {
-        const int k = std::countr_zero(kings(p) & p->own);
-        const int k2 = std::countr_zero(kings(p) & ~p->own) ^ 56;
-        return (kingAt(k, count - 1) - kingAt(k, count)) - (kingAt(k2, count - 1) - kingAt(k2, count));
-    };
+    MoveEffect e{p->own ^ FT, p->plane1, p->plane2, p->plane4, 0, 0, p->castle, EP_NONE, p->fifty, false};
 
     switch (type) {
     case MT_PAWN:
-        n->own ^= FT;
-        n->plane1 ^= FT;
-        n->epFile = std::uint8_t(to - from == 16 ? (from & 7) : EP_NONE);
-        n->fifty = 0;
+        e.p1 ^= FT;
+        if (to - from == 16) e.epFile = std::uint8_t(from & 7);
+        e.fifty = 0;
         if constexpr (Full) {
-            delta = pst(PAWN, to) - pst(PAWN, from);
-            key = ZobristPiece[mover][PAWN][from] ^ ZobristPiece[mover][PAWN][to];
+            e.delta = pst(PAWN, to) - pst(PAWN, from);
+            e.key = ZobristPiece[mover][PAWN][from] ^ ZobristPiece[mover][PAWN][to];
         }
         break;
-    case MT_KNIGHT:
-    case MT_BISHOP:
-    case MT_ROOK:
-    case MT_QUEEN:
-        n->own ^= FT;
-        togglePiece(n, type, FT);
-        if (type == MT_ROOK) n->castle &= CastleFromMask[from];
-        n->epFile = EP_NONE;
-        ++n->fifty;
-        reversible = true;
-        if constexpr (Full) {
-            delta = pst(type, to) - pst(type, from);
-            key = ZobristPiece[mover][type][from] ^ ZobristPiece[mover][type][to];
-        }
-        break;
+    case MT_KNIGHT: pieceMove<Full, KNIGHT>(e, mover, from, to, FT); break;
+    case MT_BISHOP: pieceMove<Full, BISHOP>(e, mover, from, to, FT); break;
+    case MT_ROOK: pieceMove<Full, ROOK>(e, mover, from, to, FT); break;
+    case MT_QUEEN: pieceMove<Full, QUEEN>(e, mover, from, to, FT); break;
     case MT_KING:
-        n->own ^= FT;
-        n->plane2 ^= FT;
-        n->plane4 ^= FT;
-        n->castle &= NO_OWN_CASTLE;
-        n->epFile = EP_NONE;
-        ++n->fifty;
-        reversible = true;
+        e.p2 ^= FT;
+        e.p4 ^= FT;
+        e.castle &= NO_OWN_CASTLE;
+        ++e.fifty;
+        e.reversible = true;
         if constexpr (Full) {
             const int count = popCount(occupied(p));
-            delta = kingAt(to, count) - kingAt(from, count);
-            key = ZobristPiece[mover][KING][from] ^ ZobristPiece[mover][KING][to];
+            e.delta = Kings.at[count][to] - Kings.at[count][from];
+            e.key = ZobristPiece[mover][KING][from] ^ ZobristPiece[mover][KING][to];
         }
         break;
-    case MT_PAWN_CAPTURE:
-    case MT_KNIGHT_CAPTURE:
-    case MT_BISHOP_CAPTURE:
-    case MT_ROOK_CAPTURE:
-    case MT_QUEEN_CAPTURE:
-    case MT_KING_CAPTURE: {
-        const int piece = type & 7;
-        const int victim = pieceOn(p, to);
-        n->own ^= FT;
-        clearSquare(n, T);
-        togglePiece(n, piece, FT);
-        if (piece == ROOK) n->castle &= CastleFromMask[from];
-        if (piece == KING) n->castle &= NO_OWN_CASTLE;
-        n->castle &= CastleToMask[to];
-        n->epFile = EP_NONE;
-        n->fifty = 0;
-        if constexpr (Full) {
-            const int count = popCount(occupied(p));
-            delta = pieceValue(victim) + pst(victim, to ^ 56);
-            if (piece == KING) {
-                const int k2 = std::countr_zero(kings(p) & ~p->own) ^ 56;
-                delta += kingAt(to, count - 1) - kingAt(from, count) -
-                         (kingAt(k2, count - 1) - kingAt(k2, count));
-            } else {
-                delta += pst(piece, to) - pst(piece, from) + captureKingTerms(count);
-            }
-            key = ZobristPiece[mover][piece][from] ^ ZobristPiece[mover][piece][to] ^
-                  ZobristPiece[them][victim][to ^ 56];
-        }
-        break;
-    }
+    case MT_PAWN_CAPTURE: capture<Full, PAWN>(e, p, mover, from, to, T, FT); break;
+    case MT_KNIGHT_CAPTURE: capture<Full, KNIGHT>(e, p, mover, from, to, T, FT); break;
+    case MT_BISHOP_CAPTURE: capture<Full, BISHOP>(e, p, mover, from, to, T, FT); break;
+    case MT_ROOK_CAPTURE: capture<Full, ROOK>(e, p, mover, from, to, T, FT); break;
+    case MT_QUEEN_CAPTURE: capture<Full, QUEEN>(e, p, mover, from, to, T, FT); break;
+    case MT_KING_CAPTURE: capture<Full, KING>(e, p, mover, from, to, T, FT); break;
     case MT_PROMOTION: {
         const int q = movePromotion(m) & 7;
-        n->own ^= FT;
-        n->plane1 &= ~F;
-        togglePiece(n, q, T);
-        n->epFile = EP_NONE;
-        n->fifty = 0;
+        e.p1 = (e.p1 & ~F) ^ (T & (TBB(0) - TBB(q & 1)));
+        e.p2 ^= T & (TBB(0) - TBB((q >> 1) & 1));
+        e.p4 ^= T & (TBB(0) - TBB((q >> 2) & 1));
+        e.fifty = 0;
         if constexpr (Full) {
-            delta = pieceValue(q) + pst(q, to) - pst(PAWN, from) - 100;
-            key = ZobristPiece[mover][PAWN][from] ^ ZobristPiece[mover][q][to];
+            e.delta = pieceValue(q) + pst(q, to) - pst(PAWN, from) - 100;
+            e.key = ZobristPiece[mover][PAWN][from] ^ ZobristPiece[mover][q][to];
         }
         break;
     }
     case MT_PROMOTION_CAPTURE: {
         const int q = movePromotion(m) & 7;
         const int victim = pieceOn(p, to);
-        n->own ^= FT;
-        clearSquare(n, T);
-        n->plane1 &= ~F;
-        togglePiece(n, q, T);
-        n->castle &= CastleToMask[to];
-        n->epFile = EP_NONE;
-        n->fifty = 0;
+        e.p1 = (e.p1 & ~FT) ^ (T & (TBB(0) - TBB(q & 1)));
+        e.p2 = (e.p2 & ~T) ^ (T & (TBB(0) - TBB((q >> 1) & 1)));
+        e.p4 = (e.p4 & ~T) ^ (T & (TBB(0) - TBB((q >> 2) & 1)));
+        e.castle &= CastleToMask[to];
+        e.fifty = 0;
         if constexpr (Full) {
             const int count = popCount(occupied(p));
-            delta = pieceValue(q) + pst(q, to) + pieceValue(victim) + pst(victim, to ^ 56) -
-                    pst(PAWN, from) - 100 + captureKingTerms(count);
-            key = ZobristPiece[mover][PAWN][from] ^ ZobristPiece[mover][q][to] ^
-                  ZobristPiece[them][victim][to ^ 56];
+            e.delta = pieceValue(q) + pst(q, to) + pieceValue(victim) + pst(victim, to ^ 56) -
+                      pst(PAWN, from) - 100 + captureKingTerms(p, count);
+            e.key = ZobristPiece[mover][PAWN][from] ^ ZobristPiece[mover][q][to] ^
+                    ZobristPiece[mover ^ 1][victim][to ^ 56];
         }
         break;
     }
     case MT_CASTLE_SHORT:
         // King e1-g1, rook h1-f1.
-        n->own ^= 0xF0ULL;
-        n->plane2 ^= 0x50ULL;
-        n->plane4 ^= 0xF0ULL;
-        n->castle &= NO_OWN_CASTLE;
-        n->epFile = EP_NONE;
-        ++n->fifty;
-        reversible = true;
+        e.own = p->own ^ 0xF0ULL;
+        e.p2 ^= 0x50ULL;
+        e.p4 ^= 0xF0ULL;
+        e.castle &= NO_OWN_CASTLE;
+        ++e.fifty;
+        e.reversible = true;
         if constexpr (Full) {
             const int count = popCount(occupied(p));
-            delta = kingAt(6, count) - kingAt(4, count) + pst(ROOK, 5) - pst(ROOK, 7);
-            key = ZobristPiece[mover][KING][4] ^ ZobristPiece[mover][KING][6] ^
-                  ZobristPiece[mover][ROOK][7] ^ ZobristPiece[mover][ROOK][5];
+            e.delta = Kings.at[count][6] - Kings.at[count][4] + pst(ROOK, 5) - pst(ROOK, 7);
+            e.key = ZobristPiece[mover][KING][4] ^ ZobristPiece[mover][KING][6] ^
+                    ZobristPiece[mover][ROOK][7] ^ ZobristPiece[mover][ROOK][5];
         }
         break;
     case MT_CASTLE_LONG:
         // King e1-c1, rook a1-d1.
-        n->own ^= 0x1DULL;
-        n->plane2 ^= 0x14ULL;
-        n->plane4 ^= 0x1DULL;
-        n->castle &= NO_OWN_CASTLE;
-        n->epFile = EP_NONE;
-        ++n->fifty;
-        reversible = true;
+        e.own = p->own ^ 0x1DULL;
+        e.p2 ^= 0x14ULL;
+        e.p4 ^= 0x1DULL;
+        e.castle &= NO_OWN_CASTLE;
+        ++e.fifty;
+        e.reversible = true;
         if constexpr (Full) {
             const int count = popCount(occupied(p));
-            delta = kingAt(2, count) - kingAt(4, count) + pst(ROOK, 3) - pst(ROOK, 0);
-            key = ZobristPiece[mover][KING][4] ^ ZobristPiece[mover][KING][2] ^
-                  ZobristPiece[mover][ROOK][0] ^ ZobristPiece[mover][ROOK][3];
+            e.delta = Kings.at[count][2] - Kings.at[count][4] + pst(ROOK, 3) - pst(ROOK, 0);
+            e.key = ZobristPiece[mover][KING][4] ^ ZobristPiece[mover][KING][2] ^
+                    ZobristPiece[mover][ROOK][0] ^ ZobristPiece[mover][ROOK][3];
         }
         break;
     case MT_EN_PASSANT:
-        n->own ^= FT;
-        n->plane1 ^= FT | (T >> 8);
-        n->epFile = EP_NONE;
-        n->fifty = 0;
+        e.p1 ^= FT | (T >> 8);
+        e.fifty = 0;
         if constexpr (Full) {
             const int count = popCount(occupied(p));
-            delta = 100 + pst(PAWN, (to - 8) ^ 56) + pst(PAWN, to) - pst(PAWN, from) +
-                    captureKingTerms(count);
-            key = ZobristPiece[mover][PAWN][from] ^ ZobristPiece[mover][PAWN][to] ^
-                  ZobristPiece[them][PAWN][(to - 8) ^ 56];
+            e.delta = 100 + pst(PAWN, (to - 8) ^ 56) + pst(PAWN, to) - pst(PAWN, from) +
+                      captureKingTerms(p, count);
+            e.key = ZobristPiece[mover][PAWN][from] ^ ZobristPiece[mover][PAWN][to] ^
+                    ZobristPiece[mover ^ 1][PAWN][(to - 8) ^ 56];
         }
         break;
     default:
-        // Not a move: the copy stays as it is.
+        // Not a move: an unchanged copy.
+        *n = *p;
         return;
     }
 
     // Flip for the other side.
-    const TBB occ = n->plane1 | n->plane2 | n->plane4;
-    n->own = __builtin_bswap64(occ ^ n->own);
-    n->plane1 = __builtin_bswap64(n->plane1);
-    n->plane2 = __builtin_bswap64(n->plane2);
-    n->plane4 = __builtin_bswap64(n->plane4);
-    const std::uint8_t castle = n->castle;
-    n->castle = std::uint8_t((castle >> 4) | (castle << 4));
-    n->score = std::int16_t(-std::int16_t(p->score + delta));
+    const TBB occ = e.p1 | e.p2 | e.p4;
+    n->own = __builtin_bswap64(occ ^ e.own);
+    n->plane1 = __builtin_bswap64(e.p1);
+    n->plane2 = __builtin_bswap64(e.p2);
+    n->plane4 = __builtin_bswap64(e.p4);
+    const std::uint8_t castle = std::uint8_t((e.castle >> 4) | (e.castle << 4));
+    n->castle = castle;
+    n->epFile = e.epFile;
+    n->fifty = e.fifty;
+    n->score = std::int16_t(-std::int16_t(p->score + e.delta));
     n->flags = std::uint8_t((p->flags & FLAG_BLACK) ^ FLAG_BLACK);
-    if (reversible) countRepetition(n);
+    if (e.reversible) countRepetition(n);
 
-    if constexpr (Full) updateKey(p, n, key);
+    if constexpr (Full)
+        n->key = p->key ^ e.key ^ ZobristSide ^ ZobristCastle[p->castle] ^ ZobristCastle[castle] ^
+                 ZobristEp[p->epFile] ^ ZobristEp[e.epFile];
+    else
+        n->key = p->key;
 }
 
 // Key share of the side to move's pieces, keyed with colour c.

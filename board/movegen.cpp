@@ -16,11 +16,8 @@ namespace vendolino {
 
 namespace {
 
-constexpr TBB RANK_2 = 0x000000000000FF00ULL;
 constexpr TBB RANK_5 = 0x000000FF00000000ULL;
 constexpr TBB RANK_7 = 0x00FF000000000000ULL;
-constexpr TBB FILE_A = 0x0101010101010101ULL;
-constexpr TBB FILE_H = 0x8080808080808080ULL;
 
 inline int lsb(TBB b) { return std::countr_zero(b); }
 
@@ -39,6 +36,27 @@ constexpr std::array<TBB, 64> BishopLines = [] {
         for (int o = 0; o < 64; ++o)
             if (o != s && (o % 8 - s % 8 == o / 8 - s / 8 || o % 8 - s % 8 == s / 8 - o / 8))
                 t[s] |= TBB(1) << o;
+    return t;
+}();
+
+// The squares diagonally in front of (above) and behind (below) each
+// square: where an opponent pawn attacking it, or an own pawn attacking
+// it, would stand. Unlike the pawn tables these cover every rank.
+constexpr std::array<TBB, 64> PawnsAbove = [] {
+    std::array<TBB, 64> t{};
+    for (int s = 0; s < 56; ++s) {
+        if (s % 8 != 0) t[s] |= TBB(1) << (s + 7);
+        if (s % 8 != 7) t[s] |= TBB(1) << (s + 9);
+    }
+    return t;
+}();
+
+constexpr std::array<TBB, 64> PawnsBelow = [] {
+    std::array<TBB, 64> t{};
+    for (int s = 8; s < 64; ++s) {
+        if (s % 8 != 0) t[s] |= TBB(1) << (s - 9);
+        if (s % 8 != 7) t[s] |= TBB(1) << (s - 7);
+    }
     return t;
 }();
 
@@ -442,17 +460,14 @@ void genLegalCaptures(CaptureList& out) {
 TBB checkers() {
     const Scacchiera* p = currentPosition;
     const TBB occ = occupied(p);
-    const TBB kb = kings(p) & p->own;
-    const TBB pawnSquares = ((kb << 9) & ~FILE_A) | ((kb << 7) & ~FILE_H);
-    return attackersOf(p, lsb(kb), occ ^ p->own, occ, pawnSquares);
+    const int k = lsb(kings(p) & p->own);
+    return attackersOf(p, k, occ ^ p->own, occ, PawnsAbove[k]);
 }
 
 TBB oppKingAttacked() {
     const Scacchiera* p = currentPosition;
-    const TBB occ = occupied(p);
-    const TBB kb = kings(p) & (occ ^ p->own);
-    const TBB pawnSquares = ((kb >> 9) & 0x007F7F7F7F7F7F7FULL) | ((kb >> 7) & 0x00FEFEFEFEFEFEFEULL);
-    return attackersOf(p, lsb(kb), p->own, occ, pawnSquares);
+    const int k = lsb(kings(p) & ~p->own);
+    return attackersOf(p, k, p->own, occupied(p), PawnsBelow[k]);
 }
 
 }  // namespace vendolino
