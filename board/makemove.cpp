@@ -117,57 +117,77 @@ constexpr TBB planeMask(int bit, TBB mask) {
     return (Code >> bit) & 1 ? mask : 0;
 }
 
-// The bitboards, counters and (with Full) balance and key changes of one
-// move, worked out in registers before the new record is written.
-struct MoveEffect {
-    TBB own, p1, p2, p4;
-    std::int32_t delta;
-    std::uint64_t key;
-    std::uint8_t castle, epFile, fifty;
-    bool reversible;
+constexpr std::uint8_t swapNibbles(std::uint8_t c) { return std::uint8_t((c >> 4) | (c << 4)); }
+
+// Key terms of the side, castling and en-passant entries for a move that
+// leaves the castling rights as they were and sets no en-passant file:
+// StateKey[castle][epFile] of the record before the move.
+constexpr std::array<std::array<std::uint64_t, 9>, 52> StateKey = [] {
+    std::array<std::array<std::uint64_t, 9>, 52> t{};
+    for (int c = 0; c < 52; ++c)
+        for (int e = 0; e < 9; ++e) {
+            const int flipped = swapNibbles(std::uint8_t(c));
+            t[c][e] = ZobristSide ^ ZobristCastle[c] ^ ZobristEp[e] ^
+                      (flipped < 52 ? ZobristCastle[flipped] : 0);
+        }
+    return t;
+}();
+
+// Which parts of the record a move type can change.
+enum : int {
+    KEEPS_CASTLE = 1,  // castling rights stay as they were
+    NO_EP = 2,         // no en-passant file afterwards
+    REVERSIBLE = 4,    // fifty counts on, the repetition walk runs
 };
+
+// Writes the flipped record for the side to move next from the changed
+// bitboards and counters of the mover's view.
+template <bool Full, int Kind>
+__attribute__((always_inline)) inline void finish(const Scacchiera* p, Scacchiera* n, TBB own, TBB p1, TBB p2,
+                                                  TBB p4, std::uint8_t castle, std::uint8_t epFile,
+                                                  std::int32_t delta, std::uint64_t pieceKeys) {
+    const TBB occ = p1 | p2 | p4;
+    n->own = __builtin_bswap64(occ ^ own);
+    n->plane1 = __builtin_bswap64(p1);
+    n->plane2 = __builtin_bswap64(p2);
+    n->plane4 = __builtin_bswap64(p4);
+    const std::uint8_t flipped = swapNibbles(castle);
+    n->castle = flipped;
+    n->epFile = (Kind & NO_EP) ? EP_NONE : epFile;
+    n->fifty = (Kind & REVERSIBLE) ? std::uint8_t(p->fifty + 1) : 0;
+    n->flags = std::uint8_t((p->flags & FLAG_BLACK) ^ FLAG_BLACK);
+    n->score = std::int16_t(-std::int16_t(p->score + delta));
+    if constexpr (Full) {
+        std::uint64_t key = p->key ^ pieceKeys;
+        if constexpr ((Kind & KEEPS_CASTLE) && (Kind & NO_EP))
+            key ^= StateKey[p->castle][p->epFile];
+        else
+            key ^= ZobristSide ^ ZobristCastle[p->castle] ^ ZobristCastle[flipped] ^ ZobristEp[p->epFile] ^
+                   ZobristEp[(Kind & NO_EP) ? EP_NONE : epFile];
+        n->key = key;
+    } else {
+        n->key = p->key;
+    }
+    if constexpr (Kind & REVERSIBLE) countRepetition(n);
+}
 
 // A quiet move of a knight, bishop, rook or queen.
 template <bool Full, int Piece>
-inline void pieceMove(MoveEffect& e, int mover, int from, int to, TBB FT) {
-    e.p1 ^= planeMask<Piece>(0, FT);
-    e.p2 ^= planeMask<Piece>(1, FT);
-    e.p4 ^= planeMask<Piece>(2, FT);
-    if (Piece == ROOK) e.castle &= CastleFromMask[from];
-    ++e.fifty;
-    e.reversible = true;
+inline void pieceMove(const Scacchiera* p, Scacchiera* n, int mover, int from, int to, TBB FT) {
+    std::int32_t delta = 0;
+    std::uint64_t keys = 0;
     if constexpr (Full) {
-        e.delta = pst(Piece, to) - pst(Piece, from);
-        e.key = ZobristPiece[mover][Piece][from] ^ ZobristPiece[mover][Piece][to];
+        delta = pst(Piece, to) - pst(Piece, from);
+        keys = ZobristPiece[mover][Piece][from] ^ ZobristPiece[mover][Piece][to];
     }
-}
-
-// A capture by `Piece`; the victim is whatever stands on `to`.
-template <bool Full, int Piece>
-inline void capture(MoveEffect& e, const Scacchiera* p, int mover, int from, int to, TBB T, TBB FT) {
-    const int victim = pieceOn(p, to);
-    e.p1 = (e.p1 & ~T) ^ planeMask<Piece>(0, FT);
-    e.p2 = (e.p2 & ~T) ^ planeMask<Piece>(1, FT);
-    e.p4 = (e.p4 & ~T) ^ planeMask<Piece>(2, FT);
-    if (Piece == ROOK) e.castle &= CastleFromMask[from];
-    if (Piece == KING) e.castle &= NO_OWN_CASTLE;
-    e.castle &= CastleToMask[to];
-    e.fifty = 0;
-    if constexpr (Full) {
-        const int count = popCount(occupied(p));
-        const TBB kingSet = kings(p);
-        const int k2 = std::countr_zero(kingSet & ~p->own) ^ 56;
-        std::int32_t delta = pieceValue(victim) + pst(victim, to ^ 56) - Kings.step[count][k2];
-        if (Piece == KING) {
-            delta += Kings.at[count - 1][to] - Kings.at[count][from];
-        } else {
-            const int k = std::countr_zero(kingSet & p->own);
-            delta += pst(Piece, to) - pst(Piece, from) + Kings.step[count][k];
-        }
-        e.delta = delta;
-        e.key = ZobristPiece[mover][Piece][from] ^ ZobristPiece[mover][Piece][to] ^
-                ZobristPiece[mover ^ 1][victim][to ^ 56];
-    }
+    const TBB p1 = p->plane1 ^ planeMask<Piece>(0, FT), p2 = p->plane2 ^ planeMask<Piece>(1, FT),
+              p4 = p->plane4 ^ planeMask<Piece>(2, FT);
+    if constexpr (Piece == ROOK)
+        finish<Full, NO_EP | REVERSIBLE>(p, n, p->own ^ FT, p1, p2, p4, p->castle & CastleFromMask[from],
+                                         EP_NONE, delta, keys);
+    else
+        finish<Full, KEEPS_CASTLE | NO_EP | REVERSIBLE>(p, n, p->own ^ FT, p1, p2, p4, p->castle, EP_NONE,
+                                                        delta, keys);
 }
 
 // The king terms of a capture that does not move the king: both kings
@@ -179,8 +199,53 @@ inline std::int32_t captureKingTerms(const Scacchiera* p, int count) {
     return Kings.step[count][k] - Kings.step[count][k2];
 }
 
-// Copy, change by the move type, flip, count repetitions; with Full also
-// the balance and the key.
+// A capture by `Piece`; the victim is whatever stands on `to`.
+template <bool Full, int Piece>
+inline void capture(const Scacchiera* p, Scacchiera* n, int mover, int from, int to, TBB T, TBB FT) {
+    const int victim = pieceOn(p, to);
+    std::int32_t delta = 0;
+    std::uint64_t keys = 0;
+    if constexpr (Full) {
+        const int count = popCount(occupied(p));
+        delta = pieceValue(victim) + pst(victim, to ^ 56);
+        if constexpr (Piece == KING) {
+            const int k2 = std::countr_zero(kings(p) & ~p->own) ^ 56;
+            delta += Kings.at[count - 1][to] - Kings.at[count][from] - Kings.step[count][k2];
+        } else {
+            delta += pst(Piece, to) - pst(Piece, from) + captureKingTerms(p, count);
+        }
+        keys = ZobristPiece[mover][Piece][from] ^ ZobristPiece[mover][Piece][to] ^
+               ZobristPiece[mover ^ 1][victim][to ^ 56];
+    }
+    std::uint8_t castle = p->castle & CastleToMask[to];
+    if constexpr (Piece == ROOK) castle &= CastleFromMask[from];
+    if constexpr (Piece == KING) castle &= NO_OWN_CASTLE;
+    finish<Full, NO_EP>(p, n, p->own ^ FT, (p->plane1 & ~T) ^ planeMask<Piece>(0, FT),
+                        (p->plane2 & ~T) ^ planeMask<Piece>(1, FT), (p->plane4 & ~T) ^ planeMask<Piece>(2, FT),
+                        castle, EP_NONE, delta, keys);
+}
+
+// Castling: the king and the rook squares of one side, from the mover's view.
+template <bool Full, int KingTo, int RookFrom, int RookTo>
+inline void castling(const Scacchiera* p, Scacchiera* n, int mover) {
+    constexpr TBB kingMove = (TBB(1) << 4) | (TBB(1) << KingTo);
+    constexpr TBB rookMove = (TBB(1) << RookFrom) | (TBB(1) << RookTo);
+    std::int32_t delta = 0;
+    std::uint64_t keys = 0;
+    if constexpr (Full) {
+        const int count = popCount(occupied(p));
+        delta = Kings.at[count][KingTo] - Kings.at[count][4] + pst(ROOK, RookTo) - pst(ROOK, RookFrom);
+        keys = ZobristPiece[mover][KING][4] ^ ZobristPiece[mover][KING][KingTo] ^
+               ZobristPiece[mover][ROOK][RookFrom] ^ ZobristPiece[mover][ROOK][RookTo];
+    }
+    finish<Full, NO_EP | REVERSIBLE>(p, n, p->own ^ kingMove ^ rookMove, p->plane1, p->plane2 ^ kingMove,
+                                     p->plane4 ^ kingMove ^ rookMove, p->castle & NO_OWN_CASTLE, EP_NONE, delta,
+                                     keys);
+}
+
+// Copy-make: the new record is written from the old one changed by the
+// move and flipped; the repetition count with it, and with Full also the
+// balance and the key.
 template <bool Full>
 inline void make(Mossa m) {
     ++searchInfo.nodes;
@@ -191,135 +256,97 @@ inline void make(Mossa m) {
     const int type = moveType(m), from = moveFrom(m), to = moveTo(m);
     const TBB F = SQ(from), T = SQ(to), FT = F | T;
     const int mover = p->flags >> 7;
-    MoveEffect e{p->own ^ FT, p->plane1, p->plane2, p->plane4, 0, 0, p->castle, EP_NONE, p->fifty, false};
 
     switch (type) {
-    case MT_PAWN:
-        e.p1 ^= FT;
-        if (to - from == 16) e.epFile = std::uint8_t(from & 7);
-        e.fifty = 0;
+    case MT_PAWN: {
+        std::int32_t delta = 0;
+        std::uint64_t keys = 0;
         if constexpr (Full) {
-            e.delta = pst(PAWN, to) - pst(PAWN, from);
-            e.key = ZobristPiece[mover][PAWN][from] ^ ZobristPiece[mover][PAWN][to];
+            delta = pst(PAWN, to) - pst(PAWN, from);
+            keys = ZobristPiece[mover][PAWN][from] ^ ZobristPiece[mover][PAWN][to];
         }
+        if (to - from == 16)
+            finish<Full, KEEPS_CASTLE>(p, n, p->own ^ FT, p->plane1 ^ FT, p->plane2, p->plane4, p->castle,
+                                       std::uint8_t(from & 7), delta, keys);
+        else
+            finish<Full, KEEPS_CASTLE | NO_EP>(p, n, p->own ^ FT, p->plane1 ^ FT, p->plane2, p->plane4, p->castle,
+                                               EP_NONE, delta, keys);
         break;
-    case MT_KNIGHT: pieceMove<Full, KNIGHT>(e, mover, from, to, FT); break;
-    case MT_BISHOP: pieceMove<Full, BISHOP>(e, mover, from, to, FT); break;
-    case MT_ROOK: pieceMove<Full, ROOK>(e, mover, from, to, FT); break;
-    case MT_QUEEN: pieceMove<Full, QUEEN>(e, mover, from, to, FT); break;
-    case MT_KING:
-        e.p2 ^= FT;
-        e.p4 ^= FT;
-        e.castle &= NO_OWN_CASTLE;
-        ++e.fifty;
-        e.reversible = true;
+    }
+    case MT_KNIGHT: pieceMove<Full, KNIGHT>(p, n, mover, from, to, FT); break;
+    case MT_BISHOP: pieceMove<Full, BISHOP>(p, n, mover, from, to, FT); break;
+    case MT_ROOK: pieceMove<Full, ROOK>(p, n, mover, from, to, FT); break;
+    case MT_QUEEN: pieceMove<Full, QUEEN>(p, n, mover, from, to, FT); break;
+    case MT_KING: {
+        std::int32_t delta = 0;
+        std::uint64_t keys = 0;
         if constexpr (Full) {
             const int count = popCount(occupied(p));
-            e.delta = Kings.at[count][to] - Kings.at[count][from];
-            e.key = ZobristPiece[mover][KING][from] ^ ZobristPiece[mover][KING][to];
+            delta = Kings.at[count][to] - Kings.at[count][from];
+            keys = ZobristPiece[mover][KING][from] ^ ZobristPiece[mover][KING][to];
         }
+        finish<Full, NO_EP | REVERSIBLE>(p, n, p->own ^ FT, p->plane1, p->plane2 ^ FT, p->plane4 ^ FT,
+                                         p->castle & NO_OWN_CASTLE, EP_NONE, delta, keys);
         break;
-    case MT_PAWN_CAPTURE: capture<Full, PAWN>(e, p, mover, from, to, T, FT); break;
-    case MT_KNIGHT_CAPTURE: capture<Full, KNIGHT>(e, p, mover, from, to, T, FT); break;
-    case MT_BISHOP_CAPTURE: capture<Full, BISHOP>(e, p, mover, from, to, T, FT); break;
-    case MT_ROOK_CAPTURE: capture<Full, ROOK>(e, p, mover, from, to, T, FT); break;
-    case MT_QUEEN_CAPTURE: capture<Full, QUEEN>(e, p, mover, from, to, T, FT); break;
-    case MT_KING_CAPTURE: capture<Full, KING>(e, p, mover, from, to, T, FT); break;
+    }
+    case MT_PAWN_CAPTURE: capture<Full, PAWN>(p, n, mover, from, to, T, FT); break;
+    case MT_KNIGHT_CAPTURE: capture<Full, KNIGHT>(p, n, mover, from, to, T, FT); break;
+    case MT_BISHOP_CAPTURE: capture<Full, BISHOP>(p, n, mover, from, to, T, FT); break;
+    case MT_ROOK_CAPTURE: capture<Full, ROOK>(p, n, mover, from, to, T, FT); break;
+    case MT_QUEEN_CAPTURE: capture<Full, QUEEN>(p, n, mover, from, to, T, FT); break;
+    case MT_KING_CAPTURE: capture<Full, KING>(p, n, mover, from, to, T, FT); break;
     case MT_PROMOTION: {
         const int q = movePromotion(m) & 7;
-        e.p1 = (e.p1 & ~F) ^ (T & (TBB(0) - TBB(q & 1)));
-        e.p2 ^= T & (TBB(0) - TBB((q >> 1) & 1));
-        e.p4 ^= T & (TBB(0) - TBB((q >> 2) & 1));
-        e.fifty = 0;
+        std::int32_t delta = 0;
+        std::uint64_t keys = 0;
         if constexpr (Full) {
-            e.delta = pieceValue(q) + pst(q, to) - pst(PAWN, from) - 100;
-            e.key = ZobristPiece[mover][PAWN][from] ^ ZobristPiece[mover][q][to];
+            delta = pieceValue(q) + pst(q, to) - pst(PAWN, from) - 100;
+            keys = ZobristPiece[mover][PAWN][from] ^ ZobristPiece[mover][q][to];
         }
+        finish<Full, KEEPS_CASTLE | NO_EP>(p, n, p->own ^ FT, (p->plane1 & ~F) ^ (T & (TBB(0) - TBB(q & 1))),
+                                           p->plane2 ^ (T & (TBB(0) - TBB((q >> 1) & 1))),
+                                           p->plane4 ^ (T & (TBB(0) - TBB((q >> 2) & 1))), p->castle, EP_NONE,
+                                           delta, keys);
         break;
     }
     case MT_PROMOTION_CAPTURE: {
         const int q = movePromotion(m) & 7;
         const int victim = pieceOn(p, to);
-        e.p1 = (e.p1 & ~FT) ^ (T & (TBB(0) - TBB(q & 1)));
-        e.p2 = (e.p2 & ~T) ^ (T & (TBB(0) - TBB((q >> 1) & 1)));
-        e.p4 = (e.p4 & ~T) ^ (T & (TBB(0) - TBB((q >> 2) & 1)));
-        e.castle &= CastleToMask[to];
-        e.fifty = 0;
+        std::int32_t delta = 0;
+        std::uint64_t keys = 0;
         if constexpr (Full) {
             const int count = popCount(occupied(p));
-            e.delta = pieceValue(q) + pst(q, to) + pieceValue(victim) + pst(victim, to ^ 56) -
-                      pst(PAWN, from) - 100 + captureKingTerms(p, count);
-            e.key = ZobristPiece[mover][PAWN][from] ^ ZobristPiece[mover][q][to] ^
-                    ZobristPiece[mover ^ 1][victim][to ^ 56];
+            delta = pieceValue(q) + pst(q, to) + pieceValue(victim) + pst(victim, to ^ 56) - pst(PAWN, from) - 100 +
+                    captureKingTerms(p, count);
+            keys = ZobristPiece[mover][PAWN][from] ^ ZobristPiece[mover][q][to] ^
+                   ZobristPiece[mover ^ 1][victim][to ^ 56];
         }
+        finish<Full, NO_EP>(p, n, p->own ^ FT, (p->plane1 & ~FT) ^ (T & (TBB(0) - TBB(q & 1))),
+                            (p->plane2 & ~T) ^ (T & (TBB(0) - TBB((q >> 1) & 1))),
+                            (p->plane4 & ~T) ^ (T & (TBB(0) - TBB((q >> 2) & 1))), p->castle & CastleToMask[to],
+                            EP_NONE, delta, keys);
         break;
     }
-    case MT_CASTLE_SHORT:
-        // King e1-g1, rook h1-f1.
-        e.own = p->own ^ 0xF0ULL;
-        e.p2 ^= 0x50ULL;
-        e.p4 ^= 0xF0ULL;
-        e.castle &= NO_OWN_CASTLE;
-        ++e.fifty;
-        e.reversible = true;
+    case MT_CASTLE_SHORT: castling<Full, 6, 7, 5>(p, n, mover); break;   // king e1-g1, rook h1-f1
+    case MT_CASTLE_LONG: castling<Full, 2, 0, 3>(p, n, mover); break;    // king e1-c1, rook a1-d1
+    case MT_EN_PASSANT: {
+        std::int32_t delta = 0;
+        std::uint64_t keys = 0;
         if constexpr (Full) {
             const int count = popCount(occupied(p));
-            e.delta = Kings.at[count][6] - Kings.at[count][4] + pst(ROOK, 5) - pst(ROOK, 7);
-            e.key = ZobristPiece[mover][KING][4] ^ ZobristPiece[mover][KING][6] ^
-                    ZobristPiece[mover][ROOK][7] ^ ZobristPiece[mover][ROOK][5];
+            delta = 100 + pst(PAWN, (to - 8) ^ 56) + pst(PAWN, to) - pst(PAWN, from) + captureKingTerms(p, count);
+            keys = ZobristPiece[mover][PAWN][from] ^ ZobristPiece[mover][PAWN][to] ^
+                   ZobristPiece[mover ^ 1][PAWN][(to - 8) ^ 56];
         }
+        finish<Full, KEEPS_CASTLE | NO_EP>(p, n, p->own ^ FT, p->plane1 ^ FT ^ (T >> 8), p->plane2, p->plane4,
+                                           p->castle, EP_NONE, delta, keys);
         break;
-    case MT_CASTLE_LONG:
-        // King e1-c1, rook a1-d1.
-        e.own = p->own ^ 0x1DULL;
-        e.p2 ^= 0x14ULL;
-        e.p4 ^= 0x1DULL;
-        e.castle &= NO_OWN_CASTLE;
-        ++e.fifty;
-        e.reversible = true;
-        if constexpr (Full) {
-            const int count = popCount(occupied(p));
-            e.delta = Kings.at[count][2] - Kings.at[count][4] + pst(ROOK, 3) - pst(ROOK, 0);
-            e.key = ZobristPiece[mover][KING][4] ^ ZobristPiece[mover][KING][2] ^
-                    ZobristPiece[mover][ROOK][0] ^ ZobristPiece[mover][ROOK][3];
-        }
-        break;
-    case MT_EN_PASSANT:
-        e.p1 ^= FT | (T >> 8);
-        e.fifty = 0;
-        if constexpr (Full) {
-            const int count = popCount(occupied(p));
-            e.delta = 100 + pst(PAWN, (to - 8) ^ 56) + pst(PAWN, to) - pst(PAWN, from) +
-                      captureKingTerms(p, count);
-            e.key = ZobristPiece[mover][PAWN][from] ^ ZobristPiece[mover][PAWN][to] ^
-                    ZobristPiece[mover ^ 1][PAWN][(to - 8) ^ 56];
-        }
-        break;
+    }
     default:
         // Not a move: an unchanged copy.
         *n = *p;
-        return;
+        break;
     }
-
-    // Flip for the other side.
-    const TBB occ = e.p1 | e.p2 | e.p4;
-    n->own = __builtin_bswap64(occ ^ e.own);
-    n->plane1 = __builtin_bswap64(e.p1);
-    n->plane2 = __builtin_bswap64(e.p2);
-    n->plane4 = __builtin_bswap64(e.p4);
-    const std::uint8_t castle = std::uint8_t((e.castle >> 4) | (e.castle << 4));
-    n->castle = castle;
-    n->epFile = e.epFile;
-    n->fifty = e.fifty;
-    n->score = std::int16_t(-std::int16_t(p->score + e.delta));
-    n->flags = std::uint8_t((p->flags & FLAG_BLACK) ^ FLAG_BLACK);
-    if (e.reversible) countRepetition(n);
-
-    if constexpr (Full)
-        n->key = p->key ^ e.key ^ ZobristSide ^ ZobristCastle[p->castle] ^ ZobristCastle[castle] ^
-                 ZobristEp[p->epFile] ^ ZobristEp[e.epFile];
-    else
-        n->key = p->key;
 }
 
 // Key share of the side to move's pieces, keyed with colour c.

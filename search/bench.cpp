@@ -31,17 +31,32 @@ std::uint64_t perftFrom(std::uint32_t depth) {
     genCaptures(captures);
     genQuiet(quiets);
     std::uint64_t sum = 0;
+    if (depth == 1) {
+        // The last ply: every move is made and tested, and counted when legal.
+        while (captures.count > 0) {
+            const Mossa m = pickCapture(captures);
+            --captures.count;
+            makeMove(m);
+            sum += oppKingAttacked() == 0;
+            takeBack();
+        }
+        while (quiets.count > 0) {
+            makeMove(quiets.moves[--quiets.count]);
+            sum += oppKingAttacked() == 0;
+            takeBack();
+        }
+        return sum;
+    }
     while (captures.count > 0) {
         const Mossa m = pickCapture(captures);
         --captures.count;
         makeMove(m);
-        if (!oppKingAttacked()) sum += depth == 1 ? 1 : perftFrom(depth - 1);
+        if (!oppKingAttacked()) sum += perftFrom(depth - 1);
         takeBack();
     }
     while (quiets.count > 0) {
-        const Mossa m = quiets.moves[--quiets.count];
-        makeMove(m);
-        if (!oppKingAttacked()) sum += depth == 1 ? 1 : perftFrom(depth - 1);
+        makeMove(quiets.moves[--quiets.count]);
+        if (!oppKingAttacked()) sum += perftFrom(depth - 1);
         takeBack();
     }
     return sum;
