@@ -4,6 +4,8 @@
 # then the same folder is rebuilt with the profile. The training is redone
 # only when a source is newer than the profile. VENDOLINO_PGO=0 in the
 # environment, or a failed training run, gives a plain Release build.
+# The code is tuned for the machine that builds it (-march=native), where
+# it is meant to run; VENDOLINO_NATIVE=OFF gives a build for any x86-64.
 # Usage: scripts/release_build.sh BUILD_DIR JOBS TARGET...
 set -eu
 cd "$(dirname "$0")/.."
@@ -11,7 +13,8 @@ dir=$1
 jobs=$2
 shift 2
 profile="$PWD/$dir/pgo"
-common=(-S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DVENDOLINO_TESTS=OFF -DVENDOLINO_PGO_DIR="$profile")
+common=(-S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DVENDOLINO_TESTS=OFF -DVENDOLINO_PGO_DIR="$profile"
+        -DVENDOLINO_NATIVE="${VENDOLINO_NATIVE:-ON}")
 
 plain() {
   cmake "${common[@]}" -DVENDOLINO_PGO= >/dev/null
