@@ -99,6 +99,7 @@ inline std::int32_t pst(int code, int s) { return pstTable[code][s]; }
 // Repetition count of the new record: the nearest earlier record with the
 // same side to move and the same pieces, no further back than `fifty`.
 inline void countRepetition(Scacchiera* n) {
+    if (n->fifty < 2) return;  // no earlier record with the same side to move
     const long below = n - PositionStack;
     const long back = n->fifty < below ? long(n->fifty) : below;
     for (long k = 2; k <= back; k += 2) {
@@ -159,9 +160,15 @@ __attribute__((always_inline)) inline void finish(const Scacchiera* p, Scacchier
     n->score = std::int16_t(-std::int16_t(p->score + delta));
     if constexpr (Full) {
         std::uint64_t key = p->key ^ pieceKeys;
-        if constexpr ((Kind & KEEPS_CASTLE) && (Kind & NO_EP))
+        if constexpr ((Kind & KEEPS_CASTLE) && (Kind & NO_EP)) {
             key ^= StateKey[p->castle][p->epFile];
-        else
+        } else if constexpr (Kind & NO_EP) {
+            // Most captures, rook and king moves keep the rights too.
+            if (castle == p->castle)
+                key ^= StateKey[p->castle][p->epFile];
+            else
+                key ^= ZobristSide ^ ZobristCastle[p->castle] ^ ZobristCastle[flipped] ^ ZobristEp[p->epFile];
+        } else
             key ^= ZobristSide ^ ZobristCastle[p->castle] ^ ZobristCastle[flipped] ^ ZobristEp[p->epFile] ^
                    ZobristEp[(Kind & NO_EP) ? EP_NONE : epFile];
         n->key = key;

@@ -23,7 +23,7 @@ namespace {
 
 // Captures highest score first, then the quiet moves from the end, as the
 // search takes them.
-std::uint64_t perftFrom(std::uint32_t depth) {
+__attribute__((flatten)) std::uint64_t perftFrom(std::uint32_t depth) {
     CaptureList captures;
     MoveList quiets;
     captures.count = 0;
