@@ -53,21 +53,24 @@ std::uint64_t runSearchBench(bool print) {
     timeControl.allocatedTime = 0x7FFFFFFF;
 
     if (print) std::printf("Running search benchmark. . .\n");
+    using Clock = std::chrono::steady_clock;
     std::uint64_t total = 0;
-    const auto start = std::chrono::steady_clock::now();
+    double seconds = 0;
     for (const SearchBenchPosition& b : SearchBenchPositions) {
         setStartPosition();
         loadFen(b.fen);
         engineParams.MaxDepth = b.depth;
         searchInfo.stop = 0;
         searchInfo.startTime = getTimeMs();
+        const auto start = Clock::now();
         think(false);
+        const double taken = std::chrono::duration<double>(Clock::now() - start).count();
+        seconds += taken;
         total += searchNodes;
-        if (print) std::printf("depth %2d  nodes %12llu  %s\n", b.depth,
-                               static_cast<unsigned long long>(searchNodes), b.fen);
+        // The time the position took to reach its depth.
+        if (print) std::printf("depth %2d  nodes %12llu  %7.3f s  %s\n", b.depth,
+                               static_cast<unsigned long long>(searchNodes), taken, b.fen);
     }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (print) {
         std::printf("\nSearch nodes:           %12llu\n", static_cast<unsigned long long>(total));
         std::printf("Search nodes per second: %11.0f\n", seconds > 0 ? double(total) / seconds : 0.0);
