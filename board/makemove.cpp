@@ -96,22 +96,6 @@ const KingTables Kings = buildKingTables();
 
 inline std::int32_t pst(int code, int s) { return pstTable[code][s]; }
 
-// Repetition count of the new record: the nearest earlier record with the
-// same side to move and the same pieces, no further back than `fifty`.
-inline void countRepetition(Scacchiera* n) {
-    if (n->fifty < 2) return;  // no earlier record with the same side to move
-    const long below = n - PositionStack;
-    const long back = n->fifty < below ? long(n->fifty) : below;
-    for (long k = 2; k <= back; k += 2) {
-        const Scacchiera* c = n - k;
-        if (c->own == n->own && c->plane1 == n->plane1 && c->plane2 == n->plane2 &&
-            c->plane4 == n->plane4) {
-            n->flags |= std::uint8_t(((c->flags & REP_MASK) + 1) & REP_MASK);
-            return;
-        }
-    }
-}
-
 // The planes of a piece code as masks: all ones where the code has the bit.
 template <int Code>
 constexpr TBB planeMask(int bit, TBB mask) {

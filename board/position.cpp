@@ -39,19 +39,8 @@ void setStartPosition() {
 }
 
 void checkRepetition() {
-    Scacchiera* p = currentPosition;
-    p->flags &= FLAG_BLACK;
-    // Indices, not pointers: the walk's bound may lie below record 0.
-    const long current = p - PositionStack;
-    const long lower = current - p->fifty > 0 ? current - p->fifty : 0;
-    for (long i = current - 2; i >= lower; i -= 2) {
-        const Scacchiera* c = &PositionStack[i];
-        if (c->own == p->own && c->plane1 == p->plane1 && c->plane2 == p->plane2 &&
-            c->plane4 == p->plane4) {
-            p->flags |= std::uint8_t(((c->flags & REP_MASK) + 1) & REP_MASK);
-            return;
-        }
-    }
+    currentPosition->flags &= FLAG_BLACK;
+    countRepetition(currentPosition);
 }
 
 namespace {

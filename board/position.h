@@ -80,6 +80,24 @@ void flipPosition(Scacchiera* p);
 // currentPosition := record 0 holding the initial position with its key.
 void setStartPosition();
 
+// Adds to n's flags its repetition count: one more than that of the
+// nearest earlier record with the same side to move and the same pieces,
+// no further back than `fifty` (and never below record 0). Called for
+// every reversible move made, so kept inline.
+inline void countRepetition(Scacchiera* n) {
+    if (n->fifty < 2) return;  // no earlier record with the same side to move
+    const long below = n - PositionStack;
+    const long back = n->fifty < below ? long(n->fifty) : below;
+    for (long k = 2; k <= back; k += 2) {
+        const Scacchiera* c = n - k;
+        if (c->own == n->own && c->plane1 == n->plane1 && c->plane2 == n->plane2 &&
+            c->plane4 == n->plane4) {
+            n->flags |= std::uint8_t(((c->flags & REP_MASK) + 1) & REP_MASK);
+            return;
+        }
+    }
+}
+
 // Recompute the repetition count of the current record.
 void checkRepetition();
 

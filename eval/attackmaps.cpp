@@ -133,8 +133,6 @@ struct Counter {
     }
 };
 
-constexpr TBB FILE_A = 0x0101010101010101ULL;
-constexpr TBB FILE_H = FILE_A << 7;
 constexpr TBB RANK_1 = 0xFF;
 
 // map[s] := the byte whose bit j is bit s of planes[j].

@@ -21,8 +21,21 @@ const BenchRecord BenchPositions[BENCH_POSITIONS] = {
 
 namespace {
 
-// Captures highest score first, then the quiet moves from the end, as the
-// search takes them.
+// Every move of the two lists in the search's order: captures highest
+// score first, then the quiet moves from the end. visit(m) makes m, tests
+// it and takes it back; the sum of what it returns is the count.
+template <class Visit>
+inline std::uint64_t eachMove(CaptureList& captures, MoveList& quiets, Visit visit) {
+    std::uint64_t sum = 0;
+    while (captures.count > 0) {
+        const Mossa m = pickCapture(captures);
+        --captures.count;
+        sum += visit(m);
+    }
+    while (quiets.count > 0) sum += visit(quiets.moves[--quiets.count]);
+    return sum;
+}
+
 __attribute__((flatten)) std::uint64_t perftFrom(std::uint32_t depth) {
     CaptureList captures;
     MoveList quiets;
@@ -30,36 +43,21 @@ __attribute__((flatten)) std::uint64_t perftFrom(std::uint32_t depth) {
     quiets.count = 0;
     genCaptures(captures);
     genQuiet(quiets);
-    std::uint64_t sum = 0;
     if (depth == 1) {
         // The last ply: every move is made and tested, and counted when legal.
-        while (captures.count > 0) {
-            const Mossa m = pickCapture(captures);
-            --captures.count;
+        return eachMove(captures, quiets, [](Mossa m) {
             makeMove(m);
-            sum += oppKingAttacked() == 0;
+            const std::uint64_t legal = oppKingAttacked() == 0;
             takeBack();
-        }
-        while (quiets.count > 0) {
-            makeMove(quiets.moves[--quiets.count]);
-            sum += oppKingAttacked() == 0;
-            takeBack();
-        }
-        return sum;
+            return legal;
+        });
     }
-    while (captures.count > 0) {
-        const Mossa m = pickCapture(captures);
-        --captures.count;
+    return eachMove(captures, quiets, [depth](Mossa m) {
         makeMove(m);
-        if (!oppKingAttacked()) sum += perftFrom(depth - 1);
+        const std::uint64_t n = oppKingAttacked() ? 0 : perftFrom(depth - 1);
         takeBack();
-    }
-    while (quiets.count > 0) {
-        makeMove(quiets.moves[--quiets.count]);
-        if (!oppKingAttacked()) sum += perftFrom(depth - 1);
-        takeBack();
-    }
-    return sum;
+        return n;
+    });
 }
 
 double processorMs() { return double(std::clock()) * 1000.0 / CLOCKS_PER_SEC; }

@@ -114,7 +114,7 @@ std::int16_t quiesce(std::int16_t qply, std::int16_t alpha, std::int16_t beta,
     }
 
     // 8. Captures and promotions by ordering score.
-    const bool manyPieces = qply < 0 && captures.count > 0 && std::popcount(pos->own) > 4;
+    const bool manyPieces = qply < 0 && captures.count > 0 && popCount(pos->own) > 4;
     while (captures.count > 0) {
         const Mossa m = pickCapture(captures);
         --captures.count;

@@ -123,7 +123,7 @@ std::int16_t search(std::int16_t d, std::int16_t ply, std::int16_t alpha, std::i
     if (pollStop()) return 1;
 
     // 6. Tablebases: a won, drawn or lost class is the node's exact score.
-    if (engineParams.Syzygy && std::popcount(occupied(pos)) <= tbMen) {
+    if (engineParams.Syzygy && popCount(occupied(pos)) <= tbMen) {
         int success = 0;
         const int wdl = probeWdl(success);
         if (success != 0) {
@@ -159,7 +159,7 @@ std::int16_t search(std::int16_t d, std::int16_t ply, std::int16_t alpha, std::i
         // 8. Futility flag near the horizon.
         if (d <= 3 && !inCheck && entry.flag != TT_EXACT && !X) {
             static constexpr int FutilityK[4] = {0, 500, 890, 1600};
-            const int pieces = std::popcount(occupied(pos));
+            const int pieces = popCount(occupied(pos));
             const std::int16_t margin =
                 std::int16_t(int((18.0f / float(pieces)) * float(FutilityK[d])));
             futile = pos->score <= a - margin;

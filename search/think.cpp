@@ -147,7 +147,7 @@ Mossa think(bool onThread) {
     bool tbRoot = false;
     std::int32_t tbScore = 0;
     if (engineParams.Syzygy != 0 &&
-        std::popcount(occupied(currentPosition)) <= engineParams.SyzygyMen) {
+        popCount(occupied(currentPosition)) <= engineParams.SyzygyMen) {
         std::int32_t dtz = 0;
         if (rootProbe(list, count, tbScore, dtz)) {
             tbRoot = true;
