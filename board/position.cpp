@@ -10,7 +10,6 @@
 namespace vendolino {
 
 Scacchiera PositionStack[STACK_SIZE];
-Scacchiera* currentPosition = PositionStack;
 
 void flipPosition(Scacchiera* p) {
     p->own = __builtin_bswap64(occupied(p) ^ p->own);
@@ -40,7 +39,7 @@ void setStartPosition() {
 
 void checkRepetition() {
     currentPosition->flags &= FLAG_BLACK;
-    countRepetition(currentPosition);
+    countRepetition(currentPosition, PositionStack);
 }
 
 namespace {
@@ -54,8 +53,9 @@ int material(TBB side, const Scacchiera* p) {
 
 }  // namespace
 
-int hasMatingMaterial() {
-    const Scacchiera* p = currentPosition;
+int hasMatingMaterial() { return hasMatingMaterial(currentPosition); }
+
+int hasMatingMaterial(const Scacchiera* p) {
     if (pawns(p)) return 1;
     const int ownSum = material(p->own, p);
     const int oppSum = material(opponent(p), p);

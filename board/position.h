@@ -2,6 +2,7 @@
 // records that copy-make runs on.
 #pragma once
 
+#include <atomic>
 #include <bit>
 #include <cstdint>
 
@@ -40,7 +41,33 @@ static_assert(sizeof(Scacchiera) == 48);
 constexpr int STACK_SIZE = 600;
 
 extern Scacchiera PositionStack[STACK_SIZE];
-extern Scacchiera* currentPosition;
+
+struct hashPawn;
+
+// Everything one search thread works on beside the shared transposition
+// table: its position stack and current record, its node counter, the
+// king-danger flag and attack maps of its evaluation, its pawn table, and
+// its history and killers. The main thread's record is mainThread, whose
+// stack is PositionStack; the front ends, the console and every function
+// without a record argument work on it. Helper threads of a parallel
+// search each own one, on a copy of the game history.
+struct SearchThread {
+    Scacchiera* stack;                      // record 0 of the thread's stack
+    Scacchiera* pos;                        // the record being searched
+    std::atomic<std::uint32_t>* nodes;      // +1 per move made, read by the main thread
+    std::int32_t kingDanger;                // set by the evaluation, cleared by the search
+    hashPawn* pawnTable;
+    std::uint64_t pawnCount;
+    std::uint8_t attTratto[64];
+    std::uint8_t attAvv[64];
+    std::int32_t history[2][64][64];
+    std::uint32_t killer[64][2];
+};
+
+extern SearchThread mainThread;
+
+// The main thread's current record.
+inline Scacchiera*& currentPosition = mainThread.pos;
 
 // Bits set in b. Without a population-count instruction in the build the
 // library call costs more than this inline arithmetic.
@@ -82,11 +109,11 @@ void setStartPosition();
 
 // Adds to n's flags its repetition count: one more than that of the
 // nearest earlier record with the same side to move and the same pieces,
-// no further back than `fifty` (and never below record 0). Called for
-// every reversible move made, so kept inline.
-inline void countRepetition(Scacchiera* n) {
+// no further back than `fifty` (and never below record 0 of the stack that
+// starts at base). Called for every reversible move made, so kept inline.
+inline void countRepetition(Scacchiera* n, const Scacchiera* base) {
     if (n->fifty < 2) return;  // no earlier record with the same side to move
-    const long below = n - PositionStack;
+    const long below = n - base;
     const long back = n->fifty < below ? long(n->fifty) : below;
     for (long k = 2; k <= back; k += 2) {
         const Scacchiera* c = n - k;
@@ -104,6 +131,7 @@ void checkRepetition();
 // 0 for a dead draw by material (K v K, K+minor v K, K+minor v K+minor with
 // no king on the edge next to an opposing minor), else 1.
 int hasMatingMaterial();
+int hasMatingMaterial(const Scacchiera* p);
 
 // Highest record a game position may occupy; the records above it are kept
 // for the deepest search line (64 plies of full-width search plus the

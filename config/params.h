@@ -21,7 +21,6 @@ struct EngineParams {
     std::uint64_t hashEntries;
     std::uint64_t pawnHashEntries;
     std::int32_t safePly;
-    std::int32_t kingDanger;
     std::int32_t PostThinking;
 
     // Run-time state, never read from the file. Fields the ponder and input

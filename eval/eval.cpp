@@ -113,8 +113,8 @@ void recordMaterial(EvalTerms& rec) {
 }
 
 template <bool Record>
-std::int32_t evalPass(bool mapsBuilt, EvalTerms* rec) {
-    const Scacchiera* p = currentPosition;
+std::int32_t evalPass(SearchThread& t, bool mapsBuilt, EvalTerms* rec) {
+    const Scacchiera* p = t.pos;
     const TBB occ = occupied(p);
     const TBB own = p->own;
     const TBB enemy = occ ^ own;
@@ -128,7 +128,7 @@ std::int32_t evalPass(bool mapsBuilt, EvalTerms* rec) {
     const int nOwnPawns = std::min(popCount(ownPawns), 8);
 
     // Pawn structure, pawn endings and passed pawns near the kings.
-    const PawnInfo pi = pawnStructure();
+    const PawnInfo pi = pawnStructure(t);
     const TBB passed = pi.passed;
     std::int32_t pawnTerms = pi.score;
     if (!(occ & ~allPawns & ~allKings)) pawnTerms += pawnEndingBonus[std::min(pi.count, 8)];
@@ -219,28 +219,28 @@ std::int32_t evalPass(bool mapsBuilt, EvalTerms* rec) {
         if constexpr (Record)
             sum = threatTermsRecorded(sum, ownK, *rec);
         else
-            sum = threatTerms(sum, ownK);
+            sum = threatTerms(t, sum, ownK);
     }
     return sum;
 }
 
 template <bool Record>
-std::int16_t evaluateWith() {
-    Scacchiera* p = currentPosition;
+std::int16_t evaluateWith(SearchThread& t) {
+    Scacchiera* p = t.pos;
     if constexpr (Record) {
         recordMaterial(evalBreakdown.side[0]);
         flipPosition(p);
         recordMaterial(evalBreakdown.side[1]);
         flipPosition(p);
     }
-    if (!hasMatingMaterial()) return 0;
+    if (!hasMatingMaterial(p)) return 0;
     const bool maps = queens(p) && (knights(p) | bishops(p) | rooks(p));
-    if (maps) buildAttackMaps();
-    const std::int32_t t1 = evalPass<Record>(maps, &evalBreakdown.side[0]);
-    if (maps) swapAttackMaps();
+    if (maps) buildAttackMaps(t);
+    const std::int32_t t1 = evalPass<Record>(t, maps, &evalBreakdown.side[0]);
+    if (maps) swapAttackMaps(t);
     flipPosition(p);
-    const std::int32_t t2 = evalPass<Record>(maps, &evalBreakdown.side[1]);
-    if (maps) swapAttackMaps();
+    const std::int32_t t2 = evalPass<Record>(t, maps, &evalBreakdown.side[1]);
+    if (maps) swapAttackMaps(t);
     flipPosition(p);
     return std::int16_t(p->score + t1 - t2);
 }
@@ -265,11 +265,11 @@ constexpr const char* CostPositions[] = {
 
 }  // namespace
 
-std::int16_t evaluate() { return evaluateWith<false>(); }
+std::int16_t evaluate(SearchThread& t) { return evaluateWith<false>(t); }
 
-std::int16_t evaluateRecorded() { return evaluateWith<true>(); }
+std::int16_t evaluateRecorded() { return evaluateWith<true>(mainThread); }
 
-std::int32_t evalSide(bool mapsBuilt) { return evalPass<false>(mapsBuilt, nullptr); }
+std::int32_t evalSide(bool mapsBuilt) { return evalPass<false>(mainThread, mapsBuilt, nullptr); }
 
 double evaluationCostNs(int rounds) {
     Scacchiera* const savedPointer = currentPosition;

@@ -100,8 +100,9 @@ std::int32_t sideBalance(TBB mine, TBB p1, TBB p2, TBB p4, int n) {
 
 // The other side is read through the mirrored planes, which is what a flip
 // of the record would show; the record itself is left alone.
-std::int16_t easyVal() {
-    const Scacchiera* p = currentPosition;
+std::int16_t easyVal() { return easyVal(currentPosition); }
+
+std::int16_t easyVal(const Scacchiera* p) {
     const TBB occ = occupied(p);
     const int n = std::popcount(occ);
     const std::int32_t a = sideBalance(p->own, p->plane1, p->plane2, p->plane4, n);

@@ -18,7 +18,10 @@ inline std::int32_t kingPlacement(int k, int n) {
     return (pstTable[6][k] * n + pstTable[7][k] * (32 - n)) >> 5;
 }
 
-// Material and placement balance of currentPosition from scratch.
+struct Scacchiera;
+
+// Material and placement balance of currentPosition (of p) from scratch.
 std::int16_t easyVal();
+std::int16_t easyVal(const Scacchiera* p);
 
 }  // namespace vendolino

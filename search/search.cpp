@@ -33,7 +33,7 @@ inline std::int16_t neg(int v) { return std::int16_t(-v); }
 }  // namespace
 
 void makeNullMove() {
-    ++searchInfo.nodes;
+    searchInfo.nodes.store(searchInfo.nodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     const Scacchiera* parent = currentPosition;
     Scacchiera* child = currentPosition + 1;
     *child = *parent;
@@ -149,9 +149,9 @@ std::int16_t search(std::int16_t d, std::int16_t ply, std::int16_t alpha, std::i
     if (d == 0) {
         // 7. Horizon. In check with the king in danger somewhere below,
         // search the evasions one ply deeper instead.
-        engineParams.kingDanger = 0;
+        mainThread.kingDanger = 0;
         const std::int16_t v = quiesceEntry(0, std::int16_t(a), std::int16_t(b), mateBound, tbMen);
-        if (!inCheck || !engineParams.kingDanger) return v;
+        if (!inCheck || !mainThread.kingDanger) return v;
         e = 1;
         X = true;
         if (r == TT_NOCUT && entry.move != 0) hashMove = entry.move;

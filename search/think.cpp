@@ -19,6 +19,7 @@
 namespace vendolino {
 
 SearchInfo searchInfo;
+SearchThread mainThread{PositionStack, PositionStack, &searchInfo.nodes, 0, nullptr, 0, {}, {}, {}, {}};
 LineRecord gs_lineH;
 std::uint64_t searchNodes;
 

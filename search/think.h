@@ -10,7 +10,7 @@ namespace vendolino {
 
 struct SearchInfo {
     std::int32_t elapsed;
-    std::uint32_t nodes;
+    std::atomic<std::uint32_t> nodes;  // the main thread's counter
     std::atomic<std::int32_t> depth;
     std::atomic<std::int32_t> stop;
     std::atomic<std::int32_t> startTime;
