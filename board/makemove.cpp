@@ -240,8 +240,7 @@ inline void castling(const Scacchiera* p, Scacchiera* n, int mover) {
 // balance and the key.
 template <bool Full>
 inline void make(SearchThread& t, Mossa m) {
-    std::atomic<std::uint32_t>& nodes = *t.nodes;
-    nodes.store(nodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    ++t.nodes;
     const Scacchiera* p = t.pos;
     Scacchiera* n = t.pos + 1;
     t.pos = n;

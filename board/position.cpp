@@ -42,29 +42,6 @@ void checkRepetition() {
     countRepetition(currentPosition, PositionStack);
 }
 
-namespace {
-
-constexpr TBB EDGE = 0xFF818181818181FFULL;
-
-int material(TBB side, const Scacchiera* p) {
-    return 325 * std::popcount(side & (knights(p) | bishops(p))) +
-           500 * std::popcount(side & rooks(p)) + 950 * std::popcount(side & queens(p));
-}
-
-}  // namespace
-
-int hasMatingMaterial() { return hasMatingMaterial(currentPosition); }
-
-int hasMatingMaterial(const Scacchiera* p) {
-    if (pawns(p)) return 1;
-    const int ownSum = material(p->own, p);
-    const int oppSum = material(opponent(p), p);
-    if (ownSum > 399 || oppSum > 399) return 1;
-    if ((kings(p) & p->own & EDGE) && oppSum != 0) return 1;
-    if ((kings(p) & opponent(p) & EDGE) && ownSum != 0) return 1;
-    return 0;
-}
-
 void makeRoomForGameMove() {
     const long index = currentPosition - PositionStack;
     if (index < GAME_STACK_LIMIT) return;

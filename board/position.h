@@ -54,7 +54,8 @@ struct hashPawn;
 struct SearchThread {
     Scacchiera* stack;                      // record 0 of the thread's stack
     Scacchiera* pos;                        // the record being searched
-    std::atomic<std::uint32_t>* nodes;      // +1 per move made, read by the main thread
+    std::uint32_t nodes;                    // +1 per move made
+    std::atomic<std::uint32_t> sharedNodes; // a helper's nodes, for the main thread to read
     std::int32_t kingDanger;                // set by the evaluation, cleared by the search
     hashPawn* pawnTable;
     std::uint64_t pawnCount;
@@ -130,8 +131,22 @@ void checkRepetition();
 
 // 0 for a dead draw by material (K v K, K+minor v K, K+minor v K+minor with
 // no king on the edge next to an opposing minor), else 1.
-int hasMatingMaterial();
-int hasMatingMaterial(const Scacchiera* p);
+// The evaluation asks this of every position it scores, so it is inline.
+inline int hasMatingMaterial(const Scacchiera* p) {
+    constexpr TBB EDGE = 0xFF818181818181FFULL;
+    auto material = [p](TBB side) {
+        return 325 * std::popcount(side & (knights(p) | bishops(p))) +
+               500 * std::popcount(side & rooks(p)) + 950 * std::popcount(side & queens(p));
+    };
+    if (pawns(p)) return 1;
+    const int ownSum = material(p->own);
+    const int oppSum = material(opponent(p));
+    if (ownSum > 399 || oppSum > 399) return 1;
+    if ((kings(p) & p->own & EDGE) && oppSum != 0) return 1;
+    if ((kings(p) & opponent(p) & EDGE) && ownSum != 0) return 1;
+    return 0;
+}
+inline int hasMatingMaterial() { return hasMatingMaterial(currentPosition); }
 
 // Highest record a game position may occupy; the records above it are kept
 // for the deepest search line (64 plies of full-width search plus the

@@ -7,7 +7,8 @@
 #              slower engine cannot keep, and the console's full perft
 #              (minutes in Release already).
 #  build-tsan  ThreadSanitizer: the pondering and analysis tests against an
-#              engine built with it.
+#              engine built with it, and the parallel search with four
+#              threads (in the engine and in the test process).
 # Any report fails the run. Suppressions would go in tests/sanitizers/,
 # each with its reason; none are needed.
 set -eu
@@ -28,11 +29,11 @@ ctest --test-dir build-fuzz --output-on-failure -j"$jobs" --timeout 600 -L 'fast
 
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_CXX_FLAGS=-O1 -DVENDOLINO_SANITIZE=thread -DVENDOLINO_SHARED="$shared" >/dev/null
-cmake --build build-tsan -j"$jobs" --target vendolino vendolino_e2e_tests
+cmake --build build-tsan -j"$jobs" --target vendolino vendolino_tests vendolino_e2e_tests
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$root/tests/sanitizers/tsan.supp"
 # ThreadSanitizer cannot start under the widest address randomisation of
 # some kernels; the tests then run (with their engines) without it.
 norandom=()
 if ! echo quit | build-tsan/vendolino >/dev/null 2>&1; then norandom=(setarch "$(uname -m)" -R); fi
 "${norandom[@]}" ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 600 \
-  -R 'XboardPonder|XboardAnalysis|Console.AnalyzeLeavesThePosition'
+  -R 'XboardPonder|XboardAnalysis|Console.AnalyzeLeavesThePosition|XboardThreads|SharedTable|ParallelSearch'

@@ -4,6 +4,7 @@
 #include "search/search.h"
 
 #include <bit>
+#include <cassert>
 
 #include "board/makemove.h"
 #include "config/params.h"
@@ -32,10 +33,10 @@ inline std::int16_t neg(int v) { return std::int16_t(-v); }
 
 }  // namespace
 
-void makeNullMove() {
-    searchInfo.nodes.store(searchInfo.nodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    const Scacchiera* parent = currentPosition;
-    Scacchiera* child = currentPosition + 1;
+void makeNullMove(SearchThread& t) {
+    ++t.nodes;
+    const Scacchiera* parent = t.pos;
+    Scacchiera* child = t.pos + 1;
     *child = *parent;
     child->epFile = EP_NONE;
     child->fifty = 0;
@@ -43,11 +44,10 @@ void makeNullMove() {
     flipPosition(child);
     child->key = parent->key ^ ZobristSide ^ ZobristEp[parent->epFile] ^ ZobristEp[EP_NONE] ^
                  ZobristCastle[parent->castle] ^ ZobristCastle[child->castle];
-    currentPosition = child;
+    t.pos = child;
 }
 
-bool validHashMove(Mossa m) {
-    const Scacchiera* p = currentPosition;
+bool validHashMove(const Scacchiera* p, Mossa m) {
     const int from = moveFrom(m), to = moveTo(m);
     if (from > 63 || to > 63) return false;
     const TBB fromBit = TBB(1) << from, toBit = TBB(1) << to;
@@ -91,11 +91,11 @@ bool validHashMove(Mossa m) {
     }
 }
 
-std::int16_t search(std::int16_t d, std::int16_t ply, std::int16_t alpha, std::int16_t beta,
+std::int16_t search(SearchThread& t, std::int16_t d, std::int16_t ply, std::int16_t alpha, std::int16_t beta,
                     LineRecord& line, std::int16_t mateBound, bool nullAllowed, bool noFutility,
                     std::int16_t tbMen) {
-    const Scacchiera* pos = currentPosition;
-    const TBB chk = checkers();
+    const Scacchiera* pos = t.pos;
+    const TBB chk = checkers(t.pos);
     const bool inCheck = chk != 0;
     int a = alpha, b = beta;
     const int M = mateBound;
@@ -106,8 +106,8 @@ std::int16_t search(std::int16_t d, std::int16_t ply, std::int16_t alpha, std::i
     if (pos->fifty == 100 && !inCheck) return 0;
 
     // 2. Ply limit (and the top of the position stack).
-    if (ply >= 64 || currentPosition - PositionStack >= STACK_SIZE - SEARCH_STACK_MARGIN)
-        return quiesceEntry(0, std::int16_t(a), std::int16_t(b), mateBound, tbMen);
+    if (ply >= 64 || t.pos - t.stack >= STACK_SIZE - SEARCH_STACK_MARGIN)
+        return quiesceEntry(t, 0, std::int16_t(a), std::int16_t(b), mateBound, tbMen);
 
     // 3. Mate distance.
     if (a < -M) a = -M;
@@ -116,19 +116,20 @@ std::int16_t search(std::int16_t d, std::int16_t ply, std::int16_t alpha, std::i
 
     // 4. Transposition table.
     ys_hash entry;
-    const std::int16_t r = hashProbe(entry, d, std::int16_t(a), std::int16_t(b));
+    const std::int16_t r = hashProbe(t.pos->key, entry, d, std::int16_t(a), std::int16_t(b));
     if (r != TT_MISS && r != TT_NOCUT) return r;
 
     // 5. Stop.
-    if (pollStop()) return 1;
+    if (pollStop(t)) return 1;
 
     // 6. Tablebases: a won, drawn or lost class is the node's exact score.
     if (engineParams.Syzygy && popCount(occupied(pos)) <= tbMen) {
+        assert(&t == &mainThread);  // the probes read currentPosition
         int success = 0;
         const int wdl = probeWdl(success);
         if (success != 0) {
             const std::int16_t v = wdl < -1 ? -10000 : wdl >= 2 ? 10000 : 0;
-            hashStore(d, v, TT_EXACT, entry.move);
+            hashStore(t.pos->key, d, v, TT_EXACT, entry.move);
             return v;
         }
     }
@@ -149,9 +150,9 @@ std::int16_t search(std::int16_t d, std::int16_t ply, std::int16_t alpha, std::i
     if (d == 0) {
         // 7. Horizon. In check with the king in danger somewhere below,
         // search the evasions one ply deeper instead.
-        mainThread.kingDanger = 0;
-        const std::int16_t v = quiesceEntry(0, std::int16_t(a), std::int16_t(b), mateBound, tbMen);
-        if (!inCheck || !mainThread.kingDanger) return v;
+        t.kingDanger = 0;
+        const std::int16_t v = quiesceEntry(t, 0, std::int16_t(a), std::int16_t(b), mateBound, tbMen);
+        if (!inCheck || !t.kingDanger) return v;
         e = 1;
         X = true;
         if (r == TT_NOCUT && entry.move != 0) hashMove = entry.move;
@@ -167,7 +168,7 @@ std::int16_t search(std::int16_t d, std::int16_t ply, std::int16_t alpha, std::i
 
         // 9. Static null: far enough above beta, take the evaluation.
         if (d <= 3 && !inCheck && b >= -19500 && b <= 19500) {
-            const int v = evaluate() - 70 * d;
+            const int v = evaluate(t) - 70 * d;
             if (v >= b) return std::int16_t(v);
         }
 
@@ -176,10 +177,10 @@ std::int16_t search(std::int16_t d, std::int16_t ply, std::int16_t alpha, std::i
             (knights(pos) | bishops(pos) | rooks(pos) | queens(pos))) {
             LineRecord scratch;
             scratch.count = 0;
-            makeNullMove();
-            const int v = -search(std::int16_t(d - 4), std::int16_t(ply + 1), neg(b),
+            makeNullMove(t);
+            const int v = -search(t, std::int16_t(d - 4), std::int16_t(ply + 1), neg(b),
                                   std::int16_t(1 - b), scratch, mateBound, false, X, tbMen);
-            takeBack();
+            takeBack(t);
             if (v >= b) return std::int16_t(b);
         }
 
@@ -188,10 +189,10 @@ std::int16_t search(std::int16_t d, std::int16_t ply, std::int16_t alpha, std::i
             if (entry.move == 0) {
                 LineRecord inner;
                 inner.count = 0;
-                const int v = search(std::int16_t(d / 2), 0, std::int16_t(a), std::int16_t(b), inner,
+                const int v = search(t, std::int16_t(d / 2), 0, std::int16_t(a), std::int16_t(b), inner,
                                      mateBound, true, false, tbMen);
                 if (v <= a)
-                    search(std::int16_t(d / 2), 0, -32000, std::int16_t(b), inner, mateBound, true,
+                    search(t, std::int16_t(d / 2), 0, -32000, std::int16_t(b), inner, mateBound, true,
                            false, tbMen);
                 if (inner.count >= 1) hashMove = inner.argmove[0];
                 else status = r == TT_NOCUT ? TT_NOCUT : TT_MISS;
@@ -208,14 +209,14 @@ std::int16_t search(std::int16_t d, std::int16_t ply, std::int16_t alpha, std::i
     // 12. The hash move, before any generation.
     if (hashMove != 0) {
         status = TT_NOCUT;
-        if (validHashMove(hashMove)) {
-            makeMove(hashMove);
-            if (oppKingAttacked()) {
-                takeBack();
+        if (validHashMove(t.pos, hashMove)) {
+            makeMove(t, hashMove);
+            if (oppKingAttacked(t.pos)) {
+                takeBack(t);
             } else {
-                const int v = -search(std::int16_t(d + e - 1), std::int16_t(ply + 1), neg(b), neg(a),
+                const int v = -search(t, std::int16_t(d + e - 1), std::int16_t(ply + 1), neg(b), neg(a),
                                       child, std::int16_t(M - 1), false, X, tbMen);
-                takeBack();
+                takeBack(t);
                 noneSearched = false;
                 if (v >= b) return std::int16_t(b);
                 if (v > a) {
@@ -237,13 +238,13 @@ std::int16_t search(std::int16_t d, std::int16_t ply, std::int16_t alpha, std::i
     captures.count = 0;
     quiets.count = 0;
     if (inCheck) {
-        genEvasions(chk, captures, quiets);
+        genEvasions(t.pos, chk, captures, quiets);
         if (captures.count + quiets.count == 1) {
             e = 2;
             X = true;
         }
     } else {
-        genCaptures(captures);
+        genCaptures(t.pos, captures);
     }
     if (status == TT_NOCUT && hashMove != 0) removeCapture(captures, hashMove);
 
@@ -251,17 +252,17 @@ std::int16_t search(std::int16_t d, std::int16_t ply, std::int16_t alpha, std::i
     while (captures.count > 0) {
         const Mossa m = pickCapture(captures);
         --captures.count;
-        makeMove(m);
-        if (oppKingAttacked()) {
-            takeBack();
+        makeMove(t, m);
+        if (oppKingAttacked(t.pos)) {
+            takeBack(t);
             continue;
         }
-        const int v = -search(std::int16_t(d + e - 1), std::int16_t(ply + 1), neg(b), neg(a), child,
+        const int v = -search(t, std::int16_t(d + e - 1), std::int16_t(ply + 1), neg(b), neg(a), child,
                               std::int16_t(M - 1), true, X, tbMen);
-        takeBack();
+        takeBack(t);
         noneSearched = false;
         if (v >= b) {
-            hashStore(d, std::int16_t(v), TT_LOWER, m);
+            hashStore(t.pos->key, d, std::int16_t(v), TT_LOWER, m);
             return std::int16_t(b);
         }
         if (v > a) {
@@ -273,23 +274,23 @@ std::int16_t search(std::int16_t d, std::int16_t ply, std::int16_t alpha, std::i
     }
 
     // 15. Quiet moves: killers, then history picks; late ones reduced.
-    if (!inCheck) genQuiet(quiets);
+    if (!inCheck) genQuiet(t.pos, quiets);
     if (status == TT_NOCUT && hashMove != 0) removeMove(quiets, hashMove);
     const bool pruneQuiet = futile && e == 0;
     const int colour = blackToMove(pos) ? 1 : 0;
     int legalQuiets = 0;
     while (quiets.count > 0) {
-        if (!killerFirst(ply, quiets)) historyPass(quiets);
+        if (!killerFirst(t, ply, quiets)) historyPass(t, quiets);
         const Mossa m = quiets.moves[--quiets.count];
         quiets.moves[quiets.count] = 0;
-        makeMove(m);
-        const bool givesCheck = checkers() != 0;
+        makeMove(t, m);
+        const bool givesCheck = checkers(t.pos) != 0;
         if (!givesCheck && pruneQuiet) {
-            takeBack();
+            takeBack(t);
             continue;
         }
-        if (oppKingAttacked()) {
-            takeBack();
+        if (oppKingAttacked(t.pos)) {
+            takeBack(t);
             continue;
         }
         ++legalQuiets;
@@ -300,19 +301,19 @@ std::int16_t search(std::int16_t d, std::int16_t ply, std::int16_t alpha, std::i
             if (d == 3)
                 R = 2;
             else
-                R = history[colour][moveFrom(m)][moveTo(m)] < d * d * 10 ? 3 : 2;
+                R = t.history[colour][moveFrom(m)][moveTo(m)] < d * d * 10 ? 3 : 2;
         }
-        int v = -search(std::int16_t(d + e - 1 - R), std::int16_t(ply + 1), neg(b), neg(a), child,
+        int v = -search(t, std::int16_t(d + e - 1 - R), std::int16_t(ply + 1), neg(b), neg(a), child,
                         std::int16_t(M - 1), childNull, X, tbMen);
         if (R > 0 && v > a)
-            v = -search(std::int16_t(d + e - 1), std::int16_t(ply + 1), neg(b), neg(a), child,
+            v = -search(t, std::int16_t(d + e - 1), std::int16_t(ply + 1), neg(b), neg(a), child,
                         std::int16_t(M - 1), true, X, tbMen);
-        takeBack();
+        takeBack(t);
         noneSearched = false;
         if (v >= b) {
-            history[colour][moveFrom(m)][moveTo(m)] += d * d;
-            updateKiller(ply, m);
-            hashStore(d, std::int16_t(v), TT_LOWER, m);
+            t.history[colour][moveFrom(m)][moveTo(m)] += d * d;
+            updateKiller(t, ply, m);
+            hashStore(t.pos->key, d, std::int16_t(v), TT_LOWER, m);
             return std::int16_t(b);
         }
         if (v > a) {
@@ -325,11 +326,11 @@ std::int16_t search(std::int16_t d, std::int16_t ply, std::int16_t alpha, std::i
 
     // 16. Store and return.
     if (!noneSearched) {
-        hashStore(d, std::int16_t(a), noRaise ? TT_UPPER : TT_EXACT, best);
+        hashStore(t.pos->key, d, std::int16_t(a), noRaise ? TT_UPPER : TT_EXACT, best);
         return std::int16_t(a);
     }
     if (inCheck) return neg(M);
-    hashStore(d, 0, TT_UPPER, best);
+    hashStore(t.pos->key, d, 0, TT_UPPER, best);
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "search/ordering.h"
 #include "search/pivotsort.h"
 #include "search/search.h"
+#include "search/smp.h"
 #include "search/timectl.h"
 #include "search/tt.h"
 #include "shell/startup.h"
@@ -18,8 +19,8 @@
 
 namespace vendolino {
 
-SearchInfo searchInfo;
-SearchThread mainThread{PositionStack, PositionStack, &searchInfo.nodes, 0, nullptr, 0, {}, {}, {}, {}};
+SearchThread mainThread{PositionStack, PositionStack, 0, {}, 0, nullptr, 0, {}, {}, {}, {}};
+SearchInfo searchInfo{0, mainThread.nodes, {}, {}, {}, {}, 0, {}};
 LineRecord gs_lineH;
 std::uint64_t searchNodes;
 
@@ -28,6 +29,44 @@ namespace {
 constexpr std::int16_t FULL_WINDOW = 32000;
 constexpr std::int16_t ROOT_MATE_BOUND = 20000;
 constexpr int ASPIRATION = 50;
+
+// Helper nodes when the current iteration started: a thinking line counts
+// the nodes of every thread during the iteration.
+std::uint64_t helperNodesAtIteration = 0;
+
+// 1 when m is a legal move of currentPosition.
+bool isLegal(Mossa m) {
+    Mossa moves[MAX_CAPTURES + MAX_QUIETS];
+    int n = 0;
+    genLegalMoves(moves, n);
+    for (int i = 0; i < n; ++i)
+        if (moves[i] == m) return true;
+    return false;
+}
+
+// With helper threads a child of the root often returns at once with an
+// entry another thread stored, and the line ends after its first move; a
+// line may also go on with moves left over from another branch. The line
+// is cut at its first move that is not legal where it stands, and goes on
+// with the table's moves, each checked in turn, up to the iteration's depth
+// or a repetition.
+void extendLineFromTable(LineRecord& line, int depth) {
+    const std::uint32_t nodes = searchInfo.nodes;
+    const std::uint32_t limit = std::uint32_t(depth) < 64 ? std::uint32_t(depth) : 64;
+    std::uint32_t made = 0;
+    while (made < line.count && made < 64 && isLegal(line.argmove[made])) makeMove(line.argmove[made++]);
+    line.count = made;
+    while (line.count < limit && (currentPosition->flags & REP_MASK) == 0) {
+        ys_hash e;
+        hashProbe(e, 0, -FULL_WINDOW, FULL_WINDOW);
+        if (e.key != currentPosition->key || e.move == 0 || !isLegal(e.move)) break;
+        makeMove(e.move);
+        ++made;
+        line.argmove[line.count++] = e.move;
+    }
+    for (; made > 0; --made) takeBack();
+    searchInfo.nodes = nodes;
+}
 
 }  // namespace
 
@@ -46,7 +85,9 @@ void formatMove(Mossa m, bool black, char text[6]) {
 void printThinking(std::int32_t depth, std::int32_t score) {
     std::fflush(stdout);
     searchInfo.elapsed = elapsedCentis();
-    std::printf("%2d %6d %6d %10ld ", depth, score, searchInfo.elapsed, long(searchInfo.nodes));
+    const std::uint64_t helped = helperNodes() - helperNodesAtIteration;
+    std::printf("%2d %6d %6d %10ld ", depth, score, searchInfo.elapsed,
+                long(searchInfo.nodes + helped));
 }
 
 void printLine(const LineRecord& line) {
@@ -72,9 +113,20 @@ void sortByTbValue(RootMove* list, int first, int last) {
               [](const RootMove& e, const RootMove& p) { return e.tbValue < p.tbValue; });
 }
 
-std::int16_t rootSearch(RootMove* list, int count, std::int16_t depth, std::int16_t alpha,
-                        std::int16_t beta, LineRecord& line, std::int16_t mateBound,
-                        std::int16_t tbMen) {
+void nextWindow(int v, int& depth, int& alpha, int& beta) {
+    if (v <= alpha || v >= beta) {
+        alpha = -FULL_WINDOW;
+        beta = FULL_WINDOW;
+        return;
+    }
+    ++depth;
+    alpha = v - ASPIRATION;
+    beta = v + ASPIRATION;
+}
+
+std::int16_t rootSearch(SearchThread& t, RootMove* list, int count, std::int16_t depth,
+                        std::int16_t alpha, std::int16_t beta, LineRecord& line,
+                        std::int16_t mateBound, std::int16_t tbMen) {
     bool noneLegal = true;
     Mossa best = 0;
     int a = alpha;
@@ -82,14 +134,14 @@ std::int16_t rootSearch(RootMove* list, int count, std::int16_t depth, std::int1
     for (int i = 0; i < count; ++i) {
         std::memset(&child, 0, sizeof child);
         const Mossa m = list[i].move;
-        makeMove(m);
-        if (oppKingAttacked()) {
-            takeBack();
+        makeMove(t, m);
+        if (oppKingAttacked(t.pos)) {
+            takeBack(t);
             continue;
         }
-        const int v = -search(std::int16_t(depth - 1), 1, std::int16_t(-beta), std::int16_t(-a),
+        const int v = -search(t, std::int16_t(depth - 1), 1, std::int16_t(-beta), std::int16_t(-a),
                               child, std::int16_t(mateBound - 1), true, false, tbMen);
-        takeBack();
+        takeBack(t);
         list[i].score = v;
         noneLegal = false;
         if (v > a) {
@@ -102,11 +154,11 @@ std::int16_t rootSearch(RootMove* list, int count, std::int16_t depth, std::int1
         }
     }
     if (noneLegal) {
-        if (checkers()) return std::int16_t(-mateBound);
-        hashStore(depth, 0, TT_EXACT, best);
+        if (checkers(t.pos)) return std::int16_t(-mateBound);
+        hashStore(t.pos->key, depth, 0, TT_EXACT, best);
         return 0;
     }
-    hashStore(depth, std::int16_t(a), TT_EXACT, best);
+    hashStore(t.pos->key, depth, std::int16_t(a), TT_EXACT, best);
     return std::int16_t(a);
 }
 
@@ -116,6 +168,7 @@ Mossa think(bool onThread) {
     // 1. Fresh tables and the legal root moves.
     searchInfo.depth = 0;
     searchNodes = 0;
+    helperNodesAtIteration = helperNodes();
     std::memset(history, 0, sizeof history);
     hashClear(engineParams.hashEntries);
     RootMove list[MAX_ROOT_MOVES];
@@ -157,8 +210,10 @@ Mossa think(bool onThread) {
         }
     }
 
-    // 4-5. Deepen with an aspiration window around the last score.
+    // 4-5. Deepen with an aspiration window around the last score, helper
+    // threads beside.
     int d = engineParams.MinDepth;
+    startHelpers(list, count, tbMen != 0, d, engineParams.MaxDepth);
     int alpha = -FULL_WINDOW, beta = FULL_WINDOW;
     Mossa best = 0;
     bool completed = false;
@@ -170,17 +225,19 @@ Mossa think(bool onThread) {
             break;
         }
         searchInfo.nodes = 0;
+        helperNodesAtIteration = helperNodes();
         searchInfo.depth = d;
         std::memset(killer, 0, sizeof killer);
         if (d > 2 && tbMen != 0 && count > 1) sortByScore(list, 0, count - 1);
 
-        const int v = rootSearch(list, count, std::int16_t(d), std::int16_t(alpha),
+        const int v = rootSearch(mainThread, list, count, std::int16_t(d), std::int16_t(alpha),
                                  std::int16_t(beta), gs_lineH, ROOT_MATE_BOUND, tbMen);
         searchNodes += searchInfo.nodes;
         if (searchInfo.stop) break;
 
         best = gs_lineH.argmove[0];
         completed = true;
+        if (engineParams.Threads > 1) extendLineFromTable(gs_lineH, d);
         const int shown = tbRoot && tbScore > v ? tbScore : v;
         if (onThread)
             searchInfo.threadBest = gs_lineH.argmove[0];
@@ -203,15 +260,10 @@ Mossa think(bool onThread) {
             std::fflush(stdout);
             engineParams.ponderEnabled = 0;
         }
-        if (v <= alpha || v >= beta) {
-            alpha = -FULL_WINDOW;
-            beta = FULL_WINDOW;
-            continue;
-        }
-        ++d;
-        alpha = v - ASPIRATION;
-        beta = v + ASPIRATION;
+        nextWindow(v, d, alpha, beta);
     }
+    stopHelpers();
+    searchNodes += helperNodes();
 
     // No completed iteration: play the first legal move rather than none.
     if (!completed || best == 0) {

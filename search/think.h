@@ -10,7 +10,7 @@ namespace vendolino {
 
 struct SearchInfo {
     std::int32_t elapsed;
-    std::atomic<std::uint32_t> nodes;  // the main thread's counter
+    std::uint32_t& nodes;  // the main thread's counter, mainThread.nodes
     std::atomic<std::int32_t> depth;
     std::atomic<std::int32_t> stop;
     std::atomic<std::int32_t> startTime;
@@ -29,7 +29,8 @@ struct LineRecord {
 
 extern LineRecord gs_lineH;
 
-// Nodes of every iteration of the last think, interrupted ones included
+// Nodes of every iteration of the last think, interrupted ones included,
+// helper threads' nodes with them
 // (SearchInfo's counter restarts with each iteration).
 extern std::uint64_t searchNodes;
 
@@ -42,9 +43,20 @@ Mossa think(bool onThread);
 // Search the root moves list[0 .. count-1] in list order with the window
 // (alpha, beta); writes each move's score into its entry and the line of
 // the best move into line.
-std::int16_t rootSearch(RootMove* list, int count, std::int16_t depth, std::int16_t alpha,
-                        std::int16_t beta, LineRecord& line, std::int16_t mateBound,
-                        std::int16_t tbMen);
+// Played on thread t's stack with its tables.
+std::int16_t rootSearch(SearchThread& t, RootMove* list, int count, std::int16_t depth,
+                        std::int16_t alpha, std::int16_t beta, LineRecord& line,
+                        std::int16_t mateBound, std::int16_t tbMen);
+inline std::int16_t rootSearch(RootMove* list, int count, std::int16_t depth, std::int16_t alpha,
+                               std::int16_t beta, LineRecord& line, std::int16_t mateBound,
+                               std::int16_t tbMen) {
+    return rootSearch(mainThread, list, count, depth, alpha, beta, line, mateBound, tbMen);
+}
+
+// The window of the iteration after one that returned v: a score outside
+// (alpha, beta) repeats the depth with the full window, one inside goes a
+// ply deeper with a window of 50 either side of it.
+void nextWindow(int v, int& depth, int& alpha, int& beta);
 
 // Quicksorts of root entries first..last: descending score, ascending
 // tablebase value. Ties come out in the order the partition leaves them.
