@@ -57,12 +57,11 @@ void extendLineFromTable(LineRecord& line, int depth) {
     while (made < line.count && made < 64 && isLegal(line.argmove[made])) makeMove(line.argmove[made++]);
     line.count = made;
     while (line.count < limit && (currentPosition->flags & REP_MASK) == 0) {
-        ys_hash e;
-        hashProbe(e, 0, -FULL_WINDOW, FULL_WINDOW);
-        if (e.key != currentPosition->key || e.move == 0 || !isLegal(e.move)) break;
-        makeMove(e.move);
+        const Mossa m = hashMove(currentPosition->key);
+        if (m == 0 || !isLegal(m)) break;
+        makeMove(m);
         ++made;
-        line.argmove[line.count++] = e.move;
+        line.argmove[line.count++] = m;
     }
     for (; made > 0; --made) takeBack();
     searchInfo.nodes = nodes;

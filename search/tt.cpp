@@ -169,8 +169,10 @@ void hashStore(std::uint64_t key, std::int16_t depth, std::int16_t score, std::u
     writeSlot(s, ys_hash{key, std::uint8_t(depth), flag, score, (move & MOVE_BITS) | generationStamp});
 }
 
-std::int16_t hashProbe(ys_hash& out, std::int16_t depth, std::int16_t alpha, std::int16_t beta) {
-    return hashProbe(currentPosition->key, out, depth, alpha, beta);
+std::uint32_t hashMove(std::uint64_t key) {
+    if (!table) return 0;
+    const ys_hash e = readSlot(slotOf(key));
+    return isCurrent(e) && e.key == key ? e.move & MOVE_BITS : 0;
 }
 
 void hashStore(std::int16_t depth, std::int16_t score, std::uint8_t flag, std::uint32_t move) {
