@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "board/movegen.h"
+#include "config/params.h"
 
 namespace vendolino {
 
@@ -24,7 +25,7 @@ extern SearchInfo searchInfo;
 // A principal variation.
 struct LineRecord {
     std::uint32_t count;
-    std::uint32_t argmove[64];
+    std::uint32_t argmove[MAX_PLY];
 };
 
 extern LineRecord gs_lineH;
