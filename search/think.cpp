@@ -118,7 +118,10 @@ Mossa think(bool onThread) {
     std::memset(list, 0, sizeof list);
     int count = 0;
     genLegalRootMoves(list, count);
-    if (count == 0) return 0;
+    // Without a legal move every iteration scores the mate or the stalemate
+    // at once, with an empty line: the line of an earlier search must not
+    // be shown or played.
+    if (count == 0) std::memset(&gs_lineH, 0, sizeof gs_lineH);
 
     // 2. A single legal move is played without searching.
     if (count == 1) {

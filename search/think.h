@@ -36,7 +36,8 @@ extern std::uint64_t searchNodes;
 
 // Search the current position and return the move to play: the best move
 // of the last completed iteration, the first legal move when no iteration
-// completed, 0 when there is no legal move. onThread selects whether
+// completed, 0 when there is no legal move (each depth then still prints its
+// thinking line, scored as mated or stalemated). onThread selects whether
 // threadBest or ponderMove follows the iterations.
 Mossa think(bool onThread);
 
