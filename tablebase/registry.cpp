@@ -110,6 +110,24 @@ void releaseRegistry() {
 const std::uint64_t (&MaterialRandom)[2][7][64] = MaterialValues.z;
 const std::uint64_t KvKKey = MaterialValues.z[0][KING][0] ^ MaterialValues.z[1][KING][0];
 
+void nameCounts(const char* name, int n[2][7]) {
+    for (int c = 0; c < 2; ++c)
+        for (int t = 0; t < 7; ++t) n[c][t] = 0;
+    int colour = 0;
+    for (const char* c = name; *c; ++c) {
+        switch (*c) {
+            case 'v': colour = 1; break;
+            case 'K': ++n[colour][KING]; break;
+            case 'Q': ++n[colour][QUEEN]; break;
+            case 'R': ++n[colour][ROOK]; break;
+            case 'B': ++n[colour][BISHOP]; break;
+            case 'N': ++n[colour][KNIGHT]; break;
+            case 'P': ++n[colour][PAWN]; break;
+            default: break;
+        }
+    }
+}
+
 std::uint64_t materialKeyOfCounts(const int n[2][7], int mirror) {
     std::uint64_t key = 0;
     for (int c = 0; c < 2; ++c)
@@ -145,20 +163,8 @@ void registerTable(const char* name) {
     if (!f) return;
     std::fclose(f);
 
-    int n[2][7] = {};
-    int colour = 0;
-    for (const char* c = name; *c; ++c) {
-        switch (*c) {
-            case 'v': colour = 1; break;
-            case 'K': ++n[colour][KING]; break;
-            case 'Q': ++n[colour][QUEEN]; break;
-            case 'R': ++n[colour][ROOK]; break;
-            case 'B': ++n[colour][BISHOP]; break;
-            case 'N': ++n[colour][KNIGHT]; break;
-            case 'P': ++n[colour][PAWN]; break;
-            default: break;
-        }
-    }
+    int n[2][7];
+    nameCounts(name, n);
     std::uint64_t key = materialKeyOfCounts(n, 0);
     std::uint64_t key2 = materialKeyOfCounts(n, 1);
     bool withPawns = n[0][PAWN] + n[1][PAWN] > 0;

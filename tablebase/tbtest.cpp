@@ -10,7 +10,6 @@
 
 #include "board/fen.h"
 #include "board/movegen.h"
-#include "search/think.h"
 #include "tablebase/probe.h"
 #include "tablebase/rootfilter.h"
 #include "xboard/xboard.h"
