@@ -87,6 +87,23 @@ void setDir(char* dir, bool& usable, const char* value) {
         dir[0] = 0;
 }
 
+// A folder as the table paths are formed under it ("" is the root folder).
+const char* folderText(const char* dir, bool usable) {
+    if (!usable) return "none (longer than 127 characters)";
+    return dir[0] ? dir : "/";
+}
+
+// The folders searched: the WDL one at registration, the DTZ one when a DTZ
+// table is first probed. A line for interfaces to pass over.
+void printFolders() {
+    const char* wdl = folderText(wdlDir, wdlDirUsable);
+    const char* dtz = folderText(dtzDir, dtzDirUsable);
+    if (std::strcmp(wdl, dtz) == 0)
+        std::printf("#DEBUG Syzygy path: %s\n", wdl);
+    else
+        std::printf("#DEBUG Syzygy path: %s (WDL), %s (DTZ)\n", wdl, dtz);
+}
+
 void fileUnder(std::uint64_t key, WdlTable* table) {
     TableSlot* bucket = TableIndex[key >> 54];
     for (int i = 0; i < HSHMAX; ++i)
@@ -238,6 +255,8 @@ void initTablebases(const char* path) {
         setDir(wdlDir, wdlDirUsable, env);
         std::printf("$WDLDIR loaded\n");
     }
+
+    printFolders();
 
     static const char L[] = "KQRBNP";
     char name[16];
