@@ -6,6 +6,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "config/params.h"
+
 namespace vendolino {
 
 using TBB = std::uint64_t;
@@ -18,6 +20,8 @@ constexpr std::uint8_t CASTLE_OWN_LONG = 1;
 constexpr std::uint8_t CASTLE_OWN_SHORT = 2;
 constexpr std::uint8_t CASTLE_OPP_LONG = 16;
 constexpr std::uint8_t CASTLE_OPP_SHORT = 32;
+constexpr std::uint8_t CASTLE_OWN = CASTLE_OWN_LONG | CASTLE_OWN_SHORT;
+constexpr std::uint8_t CASTLE_ALL = CASTLE_OWN | CASTLE_OPP_LONG | CASTLE_OPP_SHORT;
 
 constexpr std::uint8_t EP_NONE = 8;
 
@@ -62,7 +66,7 @@ struct SearchThread {
     std::uint8_t attTratto[64];
     std::uint8_t attAvv[64];
     std::int32_t history[2][64][64];
-    std::uint32_t killer[64][2];
+    std::uint32_t killer[MAX_PLY][2];
 };
 
 extern SearchThread mainThread;

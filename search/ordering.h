@@ -1,9 +1,10 @@
-// Move ordering: capture picking, hash-move removal, killers and history.
+// Move ordering: hash-move removal, killers and history.
 #pragma once
 
 #include <cstdint>
 
 #include "board/movegen.h"
+#include "config/params.h"
 
 namespace vendolino {
 
@@ -12,11 +13,7 @@ namespace vendolino {
 // this is the main thread's.
 inline std::int32_t (&history)[2][64][64] = mainThread.history;
 // Two killers per ply, slot 0 the most recent. Cleared every iteration.
-inline std::uint32_t (&killer)[64][2] = mainThread.killer;
-
-// The move of the highest-scored entry (the earliest of equals); the last
-// entry takes its place and the caller then decrements the count.
-Mossa pickCapture(CaptureList& list);
+inline std::uint32_t (&killer)[MAX_PLY][2] = mainThread.killer;
 
 // Remove the first entry equal to m, the last entry taking its place.
 bool removeMove(MoveList& list, Mossa m);
@@ -36,8 +33,9 @@ void updateKiller(SearchThread& t, int ply, Mossa m);
 inline void updateKiller(int ply, Mossa m) { updateKiller(mainThread, ply, m); }
 
 // At a quiet beta cut-off at remaining depth d.
-inline void updateHistory(int colour, Mossa m, int depth) {
-    history[colour][moveFrom(m)][moveTo(m)] += depth * depth;
+inline void updateHistory(SearchThread& t, int colour, Mossa m, int depth) {
+    t.history[colour][moveFrom(m)][moveTo(m)] += depth * depth;
 }
+inline void updateHistory(int colour, Mossa m, int depth) { updateHistory(mainThread, colour, m, depth); }
 
 }  // namespace vendolino

@@ -23,12 +23,6 @@ namespace {
 // must never overflow.
 constexpr int QUIESCE_STACK_MARGIN = 4;
 
-inline bool drawnByRule(const Scacchiera* p) {
-    if ((p->flags & REP_MASK) == 2) return true;
-    if (p->fifty > 100) return true;
-    return p->fifty == 100 && checkers(p) == 0;
-}
-
 // Value of the child just made, from the parent's view.
 inline std::int16_t childValue(SearchThread& t, std::int16_t qply, std::int16_t beta, std::int16_t best,
                                std::int16_t mateBound, std::int16_t tbMen) {
@@ -71,15 +65,15 @@ std::int16_t quiesce(SearchThread& t, std::int16_t qply, std::int16_t alpha, std
 
     // 1. Lazy exit on the incremental score far outside the window.
     if (!inCheck) {
-        const int s = pos->score;
-        if (s > beta + 499 || s < alpha - 499) return pos->score;
+        const int incremental = pos->score;
+        if (incremental > beta + 499 || incremental < alpha - 499) return pos->score;
     }
 
     // 2-5. Static evaluation, stand pat and the big margin.
-    const std::int16_t e = evaluate(t);
-    if (!inCheck && e >= beta) return beta;
-    if (!inCheck && e + 1000 < alpha) return alpha;
-    std::int16_t best = e > alpha ? e : alpha;
+    const std::int16_t standPat = evaluate(t);
+    if (!inCheck && standPat >= beta) return beta;
+    if (!inCheck && standPat + 1000 < alpha) return alpha;
+    std::int16_t best = standPat > alpha ? standPat : alpha;
 
     if (t.pos - t.stack >= STACK_SIZE - QUIESCE_STACK_MARGIN) return best;
 
@@ -125,7 +119,7 @@ std::int16_t quiesce(SearchThread& t, std::int16_t qply, std::int16_t alpha, std
         --captures.count;
         const int type = moveType(m);
         if (manyPieces && type != MT_PROMOTION && type != MT_PROMOTION_CAPTURE &&
-            see(t, m) + e + 50 < best)
+            see(t, m) + standPat + 50 < best)
             continue;
         if (!inCheck && seeLosing(t, m)) continue;
         if (tryMove(m)) return beta;

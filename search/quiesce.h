@@ -4,9 +4,20 @@
 
 #include <cstdint>
 
+#include "board/movegen.h"
 #include "board/position.h"
 
 namespace vendolino {
+
+// Position p (currentPosition) is drawn by the third repetition or the
+// fifty-move rule (a check at the hundredth reversible ply may still be
+// mate).
+inline bool drawnByRule(const Scacchiera* p) {
+    if ((p->flags & REP_MASK) == 2) return true;
+    if (p->fifty > 100) return true;
+    return p->fifty == 100 && checkers(p) == 0;
+}
+inline bool drawnByRule() { return drawnByRule(currentPosition); }
 
 // True when the search must unwind: the stop flag is set, or (looked at
 // once per 1024 nodes) a time limit has passed, which sets the flag.

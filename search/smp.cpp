@@ -10,6 +10,7 @@
 #include "board/position.h"
 #include "config/params.h"
 #include "eval/pawns.h"
+#include "search/search.h"
 #include "search/think.h"
 
 namespace vendolino {
@@ -22,8 +23,6 @@ namespace {
 // that a few megabytes hit nearly as often as the main thread's table.
 constexpr std::uint64_t HELPER_PAWN_ENTRIES = (4u << 20) / sizeof(hashPawn);
 
-constexpr std::int16_t FULL_WINDOW = 32000;
-constexpr std::int16_t ROOT_MATE_BOUND = 20000;
 
 struct Helper {
     SearchThread record;
@@ -72,7 +71,7 @@ void* helperMain(void* arg) {
         std::memset(t.killer, 0, sizeof t.killer);
         if (d > 2 && h.sortRoot && h.count > 1) sortByScore(h.list, 0, h.count - 1);
         const int v = rootSearch(t, h.list, h.count, std::int16_t(d), std::int16_t(alpha),
-                                 std::int16_t(beta), h.line, ROOT_MATE_BOUND, 0);
+                                 std::int16_t(beta), h.line, MATE_BOUND, 0);
         if (helpersStop.load(std::memory_order_relaxed) || searchInfo.stop) break;
         nextWindow(v, d, alpha, beta);
     }

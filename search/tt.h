@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "config/params.h"
 
 namespace vendolino {
 
@@ -31,6 +32,7 @@ struct ys_hash {
     std::uint32_t move;
 };
 static_assert(sizeof(ys_hash) == 16);
+static_assert(HASH_ENTRIES_PER_MB * sizeof(ys_hash) == 1u << 20);
 
 // Free the previous table and allocate entries zero-filled entries. Prints
 // the size on success and "Hash Table Memory Allocation Failed!" on
