@@ -29,8 +29,18 @@ namespace {
 constexpr int ASPIRATION = 50;
 
 // Helper nodes when the current iteration started: a thinking line counts
-// the nodes of every thread during the iteration.
+// the nodes of every thread during the iteration. Of the helpers' nodes,
+// those up to helperNodesCounted are in searchNodes.
 std::uint64_t helperNodesAtIteration = 0;
+std::uint64_t helperNodesCounted = 0;
+
+// Adds to searchNodes the main thread's nodes of the iteration and the
+// helpers' nodes not counted yet.
+void countNodes() {
+    const std::uint64_t helped = helperNodes();
+    searchNodes += searchInfo.nodes + (helped - helperNodesCounted);
+    helperNodesCounted = helped;
+}
 
 // 1 when m is a legal move of currentPosition.
 bool isLegal(Mossa m) {
@@ -209,6 +219,7 @@ Mossa think(bool onThread) {
     // threads beside.
     int depth = engineParams.MinDepth;
     if (count > 0) startHelpers(list, count, tbMen != 0, depth, engineParams.MaxDepth);
+    helperNodesCounted = helperNodes();
     int alpha = -FULL_WINDOW, beta = FULL_WINDOW;
     Mossa best = 0;
     bool completed = false;
@@ -228,7 +239,7 @@ Mossa think(bool onThread) {
         const int score = rootSearch(mainThread, list, count, std::int16_t(depth),
                                      std::int16_t(alpha), std::int16_t(beta), gs_lineH, MATE_BOUND,
                                      tbMen);
-        searchNodes += searchInfo.nodes;
+        countNodes();
         if (searchInfo.stop) break;
 
         best = gs_lineH.argmove[0];
@@ -260,7 +271,7 @@ Mossa think(bool onThread) {
         nextWindow(score, depth, alpha, beta);
     }
     stopHelpers();
-    searchNodes += helperNodes();
+    searchNodes += helperNodes() - helperNodesCounted;
 
     // No completed iteration: play the first legal move rather than none.
     if (!completed || best == 0) {
