@@ -47,11 +47,13 @@ constexpr int STACK_SIZE = 600;
 extern Scacchiera PositionStack[STACK_SIZE];
 
 struct hashPawn;
+struct EvalBreakdown;
 
 // Everything one search thread works on beside the shared transposition
 // table: its position stack and current record, its node counter, the
-// king-danger flag and attack maps of its evaluation, its pawn table, and
-// its history and killers. The main thread's record is mainThread, whose
+// king-danger flag and attack maps of its evaluation, its pawn table, the
+// breakdown a recorded evaluation fills (the console's; helpers have none),
+// and its history and killers. The main thread's record is mainThread, whose
 // stack is PositionStack; the front ends, the console and every function
 // without a record argument work on it. Helper threads of a parallel
 // search each own one, on a copy of the game history.
@@ -63,6 +65,7 @@ struct SearchThread {
     std::int32_t kingDanger;                // set by the evaluation, cleared by the search
     hashPawn* pawnTable;
     std::uint64_t pawnCount;
+    EvalBreakdown* breakdown;               // the terms of a recorded evaluation
     std::uint8_t attTratto[64];
     std::uint8_t attAvv[64];
     std::int32_t history[2][64][64];

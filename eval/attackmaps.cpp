@@ -296,8 +296,9 @@ std::int32_t threatTerms(SearchThread& t, std::int32_t passSum, int ownKingSquar
     return threats<false>(t, passSum, ownKingSquare, nullptr);
 }
 
-std::int32_t threatTermsRecorded(std::int32_t passSum, int ownKingSquare, EvalTerms& rec) {
-    return threats<true>(mainThread, passSum, ownKingSquare, &rec);
+std::int32_t threatTermsRecorded(SearchThread& t, std::int32_t passSum, int ownKingSquare,
+                                 EvalTerms& rec) {
+    return threats<true>(t, passSum, ownKingSquare, &rec);
 }
 
 }  // namespace vendolino

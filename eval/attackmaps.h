@@ -36,7 +36,8 @@ std::int32_t threatTerms(SearchThread& t, std::int32_t passSum, int ownKingSquar
 inline std::int32_t threatTerms(std::int32_t passSum, int ownKingSquare) {
     return threatTerms(mainThread, passSum, ownKingSquare);
 }
-// The same for the main thread, also writing the terms into rec.
-std::int32_t threatTermsRecorded(std::int32_t passSum, int ownKingSquare, EvalTerms& rec);
+// The same, also writing the terms into rec.
+std::int32_t threatTermsRecorded(SearchThread& t, std::int32_t passSum, int ownKingSquare,
+                                 EvalTerms& rec);
 
 }  // namespace vendolino

@@ -217,7 +217,7 @@ std::int32_t evalPass(SearchThread& t, bool mapsBuilt, EvalTerms* rec) {
     // Hanging pieces and king safety.
     if (mapsBuilt) {
         if constexpr (Record)
-            sum = threatTermsRecorded(sum, ownK, *rec);
+            sum = threatTermsRecorded(t, sum, ownK, *rec);
         else
             sum = threatTerms(t, sum, ownK);
     }
@@ -227,19 +227,20 @@ std::int32_t evalPass(SearchThread& t, bool mapsBuilt, EvalTerms* rec) {
 template <bool Record>
 std::int16_t evaluateWith(SearchThread& t) {
     Scacchiera* p = t.pos;
+    EvalTerms* const terms = Record ? t.breakdown->side : nullptr;
     if constexpr (Record) {
-        recordMaterial(evalBreakdown.side[0]);
+        recordMaterial(terms[0]);
         flipPosition(p);
-        recordMaterial(evalBreakdown.side[1]);
+        recordMaterial(terms[1]);
         flipPosition(p);
     }
     if (!hasMatingMaterial(p)) return 0;
     const bool maps = queens(p) && (knights(p) | bishops(p) | rooks(p));
     if (maps) buildAttackMaps(t);
-    const std::int32_t t1 = evalPass<Record>(t, maps, &evalBreakdown.side[0]);
+    const std::int32_t t1 = evalPass<Record>(t, maps, terms);
     if (maps) swapAttackMaps(t);
     flipPosition(p);
-    const std::int32_t t2 = evalPass<Record>(t, maps, &evalBreakdown.side[1]);
+    const std::int32_t t2 = evalPass<Record>(t, maps, Record ? terms + 1 : nullptr);
     if (maps) swapAttackMaps(t);
     flipPosition(p);
     return std::int16_t(p->score + t1 - t2);

@@ -14,8 +14,9 @@ namespace vendolino {
 std::int16_t evaluate(SearchThread& t);
 inline std::int16_t evaluate() { return evaluate(mainThread); }
 
-// The same evaluation, also filling evalBreakdown (eval/evaldisplay.h) with
-// the terms of both passes; the caller clears it first.
+// The main thread's evaluation, also filling evalBreakdown
+// (eval/evaldisplay.h), the main thread's breakdown, with the terms of both
+// passes; the caller clears it first.
 std::int16_t evaluateRecorded();
 
 // Positional terms of the side to move of the record as it stands;

@@ -8,6 +8,7 @@
 #include "board/makemove.h"
 #include "board/position.h"
 #include "config/params.h"
+#include "eval/evaldisplay.h"
 #include "search/ordering.h"
 #include "board/pivotsort.h"
 #include "search/search.h"
@@ -19,7 +20,7 @@
 
 namespace vendolino {
 
-SearchThread mainThread{PositionStack, PositionStack, 0, {}, 0, nullptr, 0, {}, {}, {}, {}};
+SearchThread mainThread{PositionStack, PositionStack, 0, {}, 0, nullptr, 0, &evalBreakdown, {}, {}, {}, {}};
 SearchInfo searchInfo{0, mainThread.nodes, {}, {}, {}, {}, 0, {}};
 LineRecord gs_lineH;
 std::uint64_t searchNodes;
