@@ -19,6 +19,7 @@
 #include "search/timectl.h"
 #include "search/tt.h"
 #include "shell/startup.h"
+#include "support/board_util.h"
 #include "support/engine_process.h"
 #include "tablebase/registry.h"
 #include "xboard/xboard.h"
@@ -64,8 +65,7 @@ protected:
     void load(const char* fen, int fifty = 0) {
         char text[128];
         std::snprintf(text, sizeof text, fen, fifty);
-        setStartPosition();
-        ASSERT_EQ(loadFen(text), 1) << text;
+        testing::loadPosition(text);
         fillList();
     }
 

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "e2e/golden.h"
+#include "support/golden.h"
 #include "support/engine_process.h"
 
 namespace vendolino {
