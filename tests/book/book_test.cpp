@@ -70,8 +70,7 @@ std::string entryBytes(std::uint64_t key, std::uint16_t move, std::uint16_t weig
 }
 
 std::string sharedBook(const char* name) {
-    const std::string dir = vendolino::testing::sharedDir();
-    return dir.empty() ? "" : dir + "/books/" + name;
+    return vendolino::testing::sharedPath(std::string("books/") + name);
 }
 
 class BookTest : public ::testing::Test {

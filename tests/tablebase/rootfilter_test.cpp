@@ -49,7 +49,7 @@ protected:
 
     void SetUp() override {
         const std::string shared = sharedDir();
-        if (shared.empty() || !std::filesystem::exists(shared + "/syzygy/KQvK.rtbw"))
+        if (vendolino::testing::sharedPath("syzygy/KQvK.rtbw").empty())
             GTEST_SKIP() << "no shared folder with the Syzygy tables";
         tables(shared + "/syzygy");
     }
