@@ -64,9 +64,14 @@ bool sharedRequired() {
 std::string sharedDir() {
     struct stat st;
     if (stat(VENDOLINO_SHARED, &st) == 0 && S_ISDIR(st.st_mode)) return VENDOLINO_SHARED;
+    // A fatal failure, so that a fixture which then skips in SetUp does not
+    // run its test body (a skip with a failure beside it does not count as
+    // a skip).
     if (sharedRequired())
-        ADD_FAILURE() << "the shared test data folder " << VENDOLINO_SHARED
-                      << " is missing, and this run needs it (CI=true or VENDOLINO_REQUIRE_SHARED=1)";
+        [] {
+            FAIL() << "the shared test data folder " << VENDOLINO_SHARED
+                   << " is missing, and this run needs it (CI=true or VENDOLINO_REQUIRE_SHARED=1)";
+        }();
     return "";
 }
 
@@ -76,7 +81,7 @@ std::string sharedPath(const std::string& relative) {
     const std::string path = dir + "/" + relative;
     struct stat st;
     if (stat(path.c_str(), &st) == 0) return path;
-    if (sharedRequired()) ADD_FAILURE() << path << " is missing from the shared test data folder";
+    if (sharedRequired()) [&] { FAIL() << path << " is missing from the shared test data folder"; }();
     return "";
 }
 
