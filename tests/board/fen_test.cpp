@@ -11,8 +11,10 @@
 #include "config/params.h"
 #include "eval/values.h"
 #include "support/board_util.h"
+#include "support/capture.h"
 
 using namespace vendolino;
+using vendolino::testing::captureStdout;
 
 namespace {
 
@@ -21,26 +23,6 @@ constexpr const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQk
 int sq(const char* name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
 
 bool same(const Scacchiera& a, const Scacchiera& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-std::string captureStdout(void (*fn)()) {
-    std::fflush(stdout);
-    char path[] = "/tmp/vendolino_fen_XXXXXX";
-    const int fd = mkstemp(path);
-    FILE* saved = stdout;
-    FILE* file = fdopen(fd, "w+");
-    stdout = file;
-    fn();
-    std::fflush(file);
-    stdout = saved;
-    std::rewind(file);
-    std::string out;
-    char buf[1024];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) out.append(buf, n);
-    std::fclose(file);
-    std::remove(path);
-    return out;
-}
 
 }  // namespace
 
