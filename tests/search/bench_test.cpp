@@ -70,7 +70,7 @@ TEST(Perft, SmallDepths) {
     const char* const Start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
     const char* const Mated = "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1";
     const char* const Stalemate = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
-    constexpr PerftCase Cases[] = {
+    const PerftCase Cases[] = {
         {Start, 0, 1},     {Start, 1, 20},     {Start, 2, 400},    {Start, 3, 8902},
         {Mated, 0, 1},     {Mated, 1, 0},      {Mated, 2, 0},      {Mated, 3, 0},
         {Stalemate, 0, 1}, {Stalemate, 1, 0},  {Stalemate, 2, 0},  {Stalemate, 3, 0},
