@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "board/movegen.h"
+#include "config/params.h"
 
 namespace vendolino {
 
@@ -24,7 +25,7 @@ extern SearchInfo searchInfo;
 // A principal variation.
 struct LineRecord {
     std::uint32_t count;
-    std::uint32_t argmove[64];
+    std::uint32_t argmove[MAX_PLY];
 };
 
 extern LineRecord gs_lineH;
@@ -35,7 +36,8 @@ extern std::uint64_t searchNodes;
 
 // Search the current position and return the move to play: the best move
 // of the last completed iteration, the first legal move when no iteration
-// completed, 0 when there is no legal move. onThread selects whether
+// completed, 0 when there is no legal move (each depth then still prints its
+// thinking line, scored as mated or stalemated). onThread selects whether
 // threadBest or ponderMove follows the iterations.
 Mossa think(bool onThread);
 
@@ -46,10 +48,9 @@ std::int16_t rootSearch(RootMove* list, int count, std::int16_t depth, std::int1
                         std::int16_t beta, LineRecord& line, std::int16_t mateBound,
                         std::int16_t tbMen);
 
-// Quicksorts of root entries first..last: descending score, ascending
-// tablebase value. Ties come out in the order the partition leaves them.
+// Quicksort of root entries first..last by descending score. Ties come out
+// in the order the partition leaves them.
 void sortByScore(RootMove* list, int first, int last);
-void sortByTbValue(RootMove* list, int first, int last);
 
 // Head of a thinking line: depth, score, centiseconds, nodes.
 void printThinking(std::int32_t depth, std::int32_t score);
