@@ -17,6 +17,8 @@
 #include "search/timectl.h"
 #include "search/tt.h"
 #include "shell/startup.h"
+#include "support/board_util.h"
+#include "support/capture.h"
 #include "support/engine_process.h"
 
 namespace vendolino {
@@ -27,9 +29,7 @@ namespace {
 // key, never a key from one store with the data of the other.
 TEST(SharedTable, TornSlotsReadAsMisses) {
     constexpr std::uint64_t Entries = 1024;
-    ::testing::internal::CaptureStdout();
-    hashAlloc(Entries, 1);
-    ::testing::internal::GetCapturedStdout();
+    vendolino::testing::captureStdout([] { hashAlloc(Entries, 1); });
     hashClear(Entries);
     // Same slot, different keys; each key's data is told apart by all fields.
     const std::uint64_t keyA = 0x9E3779B97F4A7C15ULL / Entries * Entries + 77;
@@ -93,9 +93,7 @@ TEST_F(ThreadsSetting, RangeAndFallback) {
 class ParallelSearch : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::testing::internal::CaptureStdout();
-        hashAlloc(std::uint64_t(1) << 18, 4);
-        ::testing::internal::GetCapturedStdout();
+        vendolino::testing::captureStdout([] { hashAlloc(std::uint64_t(1) << 18, 4); });
         engineParams.MinDepth = 1;
         engineParams.PostThinking = 1;
         engineParams.Syzygy = 0;
@@ -108,14 +106,10 @@ protected:
     void TearDown() override { engineParams.Threads = 1; }
 
     // Output of a search of fen to depth with the given threads.
-    static std::string searchOf(const char* fen, int depth, int threads, Mossa& move) {
-        setStartPosition();
-        EXPECT_EQ(loadFen(fen), 1) << fen;
+    static std::string searchOf(int depth, int threads, Mossa& move) {
         engineParams.MaxDepth = depth;
         engineParams.Threads = threads;
-        ::testing::internal::CaptureStdout();
-        move = think(false);
-        return ::testing::internal::GetCapturedStdout();
+        return vendolino::testing::captureStdout([&] { move = think(false); });
     }
 };
 
@@ -130,19 +124,18 @@ TEST_F(ParallelSearch, FindsTheMatesOneThreadFinds) {
         const char* move;
     };
     const Case cases[] = {
-        {"k7/8/1K6/8/8/8/8/7R w - - 0 1", 3, "Mate in 1 \n", "h1h8 "},
-        {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 3, "Mate in 1 \n", "d1d8 "},
-        {"2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1", 8, "Mate in 2 \n", "g3g6 "},
+        {"k7/8/1K6/8/8/8/8/7R w - - 0 1", 3, "Mate in 1 \n", "h1h8"},
+        {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 3, "Mate in 1 \n", "d1d8"},
+        {"2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1", 8, "Mate in 2 \n", "g3g6"},
     };
     for (const Case& c : cases) {
         for (int threads : {1, 4}) {
             SCOPED_TRACE(std::string(c.fen) + " threads " + std::to_string(threads));
+            vendolino::testing::loadPosition(c.fen);
             Mossa m = 0;
-            const std::string out = searchOf(c.fen, c.depth, threads, m);
+            const std::string out = searchOf(c.depth, threads, m);
             EXPECT_NE(out.find(c.mate), std::string::npos) << out;
-            char text[6];
-            formatMove(m, blackToMove(currentPosition), text);
-            EXPECT_EQ(std::string(text), c.move) << out;
+            EXPECT_EQ(vendolino::testing::moveName(m), c.move) << out;
         }
     }
 }
@@ -151,20 +144,15 @@ TEST_F(ParallelSearch, FindsTheMatesOneThreadFinds) {
 // history below it are untouched, and every depth prints one line (or two
 // when the window fails) in order.
 TEST_F(ParallelSearch, MainThreadStateAndLinesInOrder) {
-    const char* fen = "r1b2rk1/ppn1ppb1/2pq2p1/4N3/3P1PP1/2N4p/PP1QBP1P/R2R2K1 b - - 1 21";
-    setStartPosition();
-    ASSERT_EQ(loadFen(fen), 1);
+    vendolino::testing::loadPosition("r1b2rk1/ppn1ppb1/2pq2p1/4N3/3P1PP1/2N4p/PP1QBP1P/R2R2K1 b - - 1 21");
     ASSERT_EQ(parseAndMakeMove("c7d5"), 1);
     ASSERT_EQ(parseAndMakeMove("c3d5"), 1);
     const long top = currentPosition - PositionStack;
     Scacchiera before[8];
     std::memcpy(before, PositionStack, sizeof(Scacchiera) * std::size_t(top + 1));
 
-    engineParams.MaxDepth = 7;
-    engineParams.Threads = 4;
-    ::testing::internal::CaptureStdout();
-    const Mossa m = think(false);
-    const std::string out = ::testing::internal::GetCapturedStdout();
+    Mossa m = 0;
+    const std::string out = searchOf(7, 4, m);
 
     EXPECT_EQ(currentPosition - PositionStack, top);
     EXPECT_EQ(std::memcmp(before, PositionStack, sizeof(Scacchiera) * std::size_t(top + 1)), 0);
