@@ -23,7 +23,7 @@ namespace {
 // that a few megabytes hit nearly as often as the main thread's table.
 constexpr std::uint64_t HELPER_PAWN_ENTRIES = (4u << 20) / sizeof(hashPawn);
 
-
+// A helper's record, stack and root moves, and its thread.
 struct Helper {
     SearchThread record;
     std::uint32_t seen;  // the counter when the main thread last read it
