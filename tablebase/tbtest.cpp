@@ -10,10 +10,10 @@
 
 #include "board/fen.h"
 #include "board/movegen.h"
+#include "config/runtime.h"
 #include "search/think.h"
 #include "tablebase/probe.h"
 #include "tablebase/rootfilter.h"
-#include "xboard/xboard.h"
 
 namespace vendolino {
 
@@ -24,12 +24,6 @@ namespace {
 constexpr int TEST_LINE = 255;
 // 100 % stands for 2,500,000 lines.
 constexpr float PERCENT_DIVISOR = 25000.0f;
-
-[[noreturn]] void testFatal(const char* line) {
-    std::printf("%s\n", line);
-    std::fflush(stdout);
-    std::exit(1);
-}
 
 // The number in text up to the next comma or the end: a decimal integer,
 // 0 when there is none.
@@ -66,7 +60,7 @@ void tablebaseTest() {
     std::FILE* in = std::fopen("TestSyzygy/TestCase_09.txt", "r");
     std::FILE* errorLog = std::fopen("TestSyzygy/Error.txt", "a");
     std::FILE* badLog = std::fopen("TestSyzygy/BadFEN.txt", "a");
-    if (!in || !errorLog || !badLog) testFatal("File non trovato");
+    if (!in || !errorLog || !badLog) fatalExit("File non trovato");
 
     // 2-3. Every line: its FEN, the expected DTZ and WDL, the probes.
     std::printf("Syzygy Test started\n");

@@ -13,6 +13,7 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "config/params.h"
+#include "config/runtime.h"
 #include "eval/eval.h"
 #include "search/ordering.h"
 #include "search/quiesce.h"
@@ -20,7 +21,6 @@
 #include "search/think.h"
 #include "search/timectl.h"
 #include "search/tt.h"
-#include "shell/startup.h"
 #include "support/engine_process.h"
 #include "tablebase/registry.h"
 
