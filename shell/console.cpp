@@ -20,7 +20,7 @@
 #include "eval/pawns.h"
 #include "search/bench.h"
 #include "search/gameend.h"
-#include "search/pivotsort.h"
+#include "board/pivotsort.h"
 #include "search/think.h"
 #include "search/timectl.h"
 #include "search/tt.h"

@@ -10,8 +10,6 @@
 
 #include "board/fen.h"
 #include "board/movegen.h"
-#include "config/runtime.h"
-#include "search/think.h"
 #include "tablebase/probe.h"
 #include "tablebase/rootfilter.h"
 
@@ -56,11 +54,18 @@ void printCounts(std::uint64_t errors, std::uint64_t badFens) {
 void tablebaseTest() {
     // 1. The input and the two logs, which grow from run to run. All three
     // are opened before any is checked, so the logs exist after a run that
-    // finds no input.
+    // finds no input. Without them the console goes on with its game.
     std::FILE* in = std::fopen("TestSyzygy/TestCase_09.txt", "r");
     std::FILE* errorLog = std::fopen("TestSyzygy/Error.txt", "a");
     std::FILE* badLog = std::fopen("TestSyzygy/BadFEN.txt", "a");
-    if (!in || !errorLog || !badLog) fatalExit("File non trovato");
+    if (!in || !errorLog || !badLog) {
+        if (in) std::fclose(in);
+        if (errorLog) std::fclose(errorLog);
+        if (badLog) std::fclose(badLog);
+        std::printf("File non trovato\n");
+        std::fflush(stdout);
+        return;
+    }
 
     // 2-3. Every line: its FEN, the expected DTZ and WDL, the probes.
     std::printf("Syzygy Test started\n");

@@ -8,6 +8,7 @@
 #include "board/position.h"
 #include "config/runtime.h"
 #include "search/think.h"
+#include "tablebase/rootfilter.h"
 
 namespace vendolino {
 namespace {
