@@ -35,14 +35,6 @@ LEAF_HEADERS = {
     "eval/values.h",
 }
 
-# Known upward includes whose removal is under way on another branch; they
-# are reported but do not fail the check. Delete a line once its include
-# is gone.
-PENDING = {
-    ("tablebase/probe.cpp", "search/ordering.h"),  # pickCapture moves into board
-    ("tablebase/tbtest.cpp", "search/think.h"),  # sortByTbValue moves to the root filter
-}
-
 OUTSIDE = {"tests", "scripts"}
 SOURCE_SUFFIXES = (".h", ".cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
@@ -74,7 +66,6 @@ def includes(path):
 
 def check(root):
     errors = []
-    pending_seen = []
     folders = source_folders(root)
     for folder in folders:
         if folder not in RANK:
@@ -109,22 +100,17 @@ def check(root):
                         continue
                     if RANK[target] < RANK[folder]:
                         continue
-                    if (source, header) in PENDING:
-                        pending_seen.append(f"{where}: includes {header} (pending)")
-                        continue
                     if RANK[target] == RANK[folder]:
                         errors.append(f"{where}: includes {header}: one front end never includes another")
                     else:
                         errors.append(f"{where}: includes {header} from the higher layer {target}/ "
                                       f"into {folder}/")
-    return errors, pending_seen
+    return errors
 
 
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-    errors, pending = check(root)
-    for line in pending:
-        print(line)
+    errors = check(root)
     for line in errors:
         print(line)
     if errors:
