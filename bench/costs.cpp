@@ -111,7 +111,7 @@ int benchProbes(const char* caseFile, double& wdlMicros, double& dtzMicros) {
 
 double firstLineMs(std::int32_t megabytes) {
     engineParams.HashSize = megabytes;
-    engineParams.hashEntries = std::uint64_t(megabytes) * 65536;
+    engineParams.hashEntries = hashEntriesFor(megabytes);
     hashAlloc(engineParams.hashEntries, megabytes);
     if (hashTableEntries() == 0) return 0;
     engineParams.MinDepth = 1;

@@ -26,9 +26,9 @@ const SearchBenchPosition SearchBenchPositions[SEARCH_BENCH_POSITIONS] = {
 };
 
 void setUpSearchBench() {
-    if (hashTableEntries() != std::uint64_t(SEARCH_BENCH_HASH_MB) * 65536) {
+    if (hashTableEntries() != hashEntriesFor(SEARCH_BENCH_HASH_MB)) {
         engineParams.HashSize = SEARCH_BENCH_HASH_MB;
-        engineParams.hashEntries = std::uint64_t(SEARCH_BENCH_HASH_MB) * 65536;
+        engineParams.hashEntries = hashEntriesFor(SEARCH_BENCH_HASH_MB);
         hashAlloc(engineParams.hashEntries, SEARCH_BENCH_HASH_MB);
     }
     engineParams.MinDepth = 1;
