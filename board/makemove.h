@@ -1,4 +1,5 @@
-// Copy-make on the position stack, and the position keys.
+// Copy-make on the position stack, the position keys and the material
+// balance.
 #pragma once
 
 #include <cstdint>
@@ -34,5 +35,9 @@ inline void takeBack() { takeBack(mainThread); }
 // Full key of the current record (of p).
 std::uint64_t computeKey();
 std::uint64_t computeKey(const Scacchiera* p);
+
+// Material and placement balance of currentPosition (of p) from scratch.
+std::int16_t easyVal();
+std::int16_t easyVal(const Scacchiera* p);
 
 }  // namespace vendolino

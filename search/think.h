@@ -1,26 +1,13 @@
 // Iterative deepening, the root search and the thinking output.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "board/movegen.h"
 #include "config/params.h"
+#include "config/runtime.h"
 
 namespace vendolino {
-
-struct SearchInfo {
-    std::int32_t elapsed;
-    std::uint32_t& nodes;  // the main thread's counter, mainThread.nodes
-    std::atomic<std::int32_t> depth;
-    std::atomic<std::int32_t> stop;
-    std::atomic<std::int32_t> startTime;
-    std::atomic<std::uint32_t> bestMove;
-    std::uint32_t ponderMove;
-    std::atomic<std::uint32_t> threadBest;
-};
-
-extern SearchInfo searchInfo;
 
 // A principal variation.
 struct LineRecord {
@@ -31,8 +18,8 @@ struct LineRecord {
 extern LineRecord gs_lineH;
 
 // Nodes of every iteration of the last think, interrupted ones included,
-// helper threads' nodes with them
-// (SearchInfo's counter restarts with each iteration).
+// helper threads' nodes with them (SearchInfo's counter restarts with each
+// iteration).
 extern std::uint64_t searchNodes;
 
 // Search the current position and return the move to play: the best move
@@ -44,8 +31,7 @@ Mossa think(bool onThread);
 
 // Search the root moves list[0 .. count-1] in list order with the window
 // (alpha, beta); writes each move's score into its entry and the line of
-// the best move into line.
-// Played on thread t's stack with its tables.
+// the best move into line. Played on thread t's stack with its tables.
 std::int16_t rootSearch(SearchThread& t, RootMove* list, int count, std::int16_t depth,
                         std::int16_t alpha, std::int16_t beta, LineRecord& line,
                         std::int16_t mateBound, std::int16_t tbMen);
@@ -66,9 +52,6 @@ void sortByScore(RootMove* list, int first, int last);
 
 // Head of a thinking line: depth, score, centiseconds, nodes.
 void printThinking(std::int32_t depth, std::int32_t score);
-// Coordinate text of move m made by black (ranks mirrored) or white:
-// four characters and the promotion letter, or a blank without one.
-void formatMove(Mossa m, bool black, char text[6]);
 
 // Tail of a thinking line: the moves of line from the current position.
 void printLine(const LineRecord& line);

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "config/params.h"
+#include "config/runtime.h"
 #include "search/think.h"
 #include "search/timectl.h"
 
@@ -43,13 +44,6 @@ bool sameMoveText(const char* a, const char* b) {
 }
 
 void stopSearch() { searchInfo.stop = 1; }
-
-// Without its threads the engine cannot go on with the game.
-[[noreturn]] void threadFailed(int which) {
-    std::printf("#DEBUG Errore nella creazione del thread %d\n", which);
-    std::fflush(stdout);
-    std::exit(1);
-}
 
 bool endsBackgroundSearch(const char* line) {
     static const char* const Exact[] = {"quit", "force", "undo", "remove", "white", "black"};
@@ -174,9 +168,11 @@ void runBackgroundSearch(bool analysis) {
     pthread_t search, input;
     ponderHit = 0;
     engineParams.pendingLine = 0;
+    // Without its threads the engine cannot go on with the game.
     if (pthread_create(&search, nullptr, analysis ? analysisThread : ponderThread, nullptr) != 0)
-        threadFailed(1);
-    if (pthread_create(&input, nullptr, inputReader, pendingText) != 0) threadFailed(2);
+        fatalExit("#DEBUG Errore nella creazione del thread %d", 1);
+    if (pthread_create(&input, nullptr, inputReader, pendingText) != 0)
+        fatalExit("#DEBUG Errore nella creazione del thread %d", 2);
     pthread_join(search, nullptr);
     pthread_join(input, nullptr);
 }

@@ -170,65 +170,60 @@ TEST(XboardThreads, TimeLimitEndsTheHelpers) {
     quitClean(s);
 }
 
-// Pondering with helpers: a hit is played from the ponder search, a miss
-// searched again; easy ends the pondering and its helpers.
-TEST(XboardThreads, PonderHitThenMiss) {
-    XbSession s(scratch(4));
-    const int idle = startGame(s, {"hard", "post", "time 30000", "otim 30000"});
-    ASSERT_GE(idle, 1) << s.transcript();
-    // The engine ponders from its second move on.
-    std::vector<std::string> game;
-    std::string reply, hint;
+// Plays the engine (black, pondering on) two moves, to its first Hint;
+// returns the hint's move, "" when none came.
+std::string ponderPrologue(XbSession& s, std::vector<std::string>& game) {
+    if (startGame(s, {"hard", "post", "time 30000", "otim 30000"}) < 1) return "";
     for (const char* first : {"e2e4", "g1f3"}) {
         game.push_back(first);
         if (!legalLine(game)) game.back() = "b1c3";
         s.send("usermove " + game.back());
-        reply = s.expect(MoveRe, 30);
-        ASSERT_FALSE(reply.empty()) << s.transcript();
+        const std::string reply = s.expect(MoveRe, 30);
+        if (reply.empty()) return "";
         game.push_back(moveOf(reply));
     }
-    hint = s.expect("^Hint: ", 10);
-    ASSERT_FALSE(hint.empty()) << s.transcript();
+    const std::string hint = s.expect("^Hint: ", 10);
+    return hint.empty() ? "" : moveOf(hint);
+}
 
-    // The expected move: the ponder search goes on as the real one.
-    s.send("time 29000");
-    s.send("otim 29000");
-    s.send("usermove " + moveOf(hint));
-    game.push_back(moveOf(hint));
-    reply = s.expect(MoveRe, 30);
-    ASSERT_FALSE(reply.empty()) << s.transcript();
-    game.push_back(moveOf(reply));
-    EXPECT_TRUE(legalLine(game)) << s.transcript();
-    hint = s.expect("^Hint: ", 10);
-    ASSERT_FALSE(hint.empty()) << s.transcript();
-    // The ponder search, the input reader and three helpers.
-    ASSERT_FALSE(s.expect("^ ?[1-9] ", 30).empty()) << s.transcript();
-    const int pondering = engineThreads();
-
-    // Another move: the pondered one is taken back and the real position
-    // searched.
-    std::string other;
-    for (const char* m : {"a2a3", "h2h3", "b2b3", "g2g3", "a2a4", "h2h4"}) {
-        if (m == moveOf(hint)) continue;
-        game.push_back(m);
-        if (legalLine(game)) {
-            other = m;
-            break;
+// Pondering with helpers: the ponder search runs with its input reader and
+// three helpers. A hit is played from the ponder search, a miss searched
+// again; easy ends the pondering and the helpers with it.
+TEST(XboardThreads, PonderHitAndMiss) {
+    for (bool hit : {true, false}) {
+        SCOPED_TRACE(hit ? "hit" : "miss");
+        XbSession s(scratch(4));
+        std::vector<std::string> game;
+        const std::string hint = ponderPrologue(s, game);
+        ASSERT_FALSE(hint.empty()) << s.transcript();
+        ASSERT_FALSE(s.expect("^ ?[1-9] ", 30).empty()) << s.transcript();
+        const int pondering = engineThreads();
+        std::string move = hint;
+        if (!hit) {
+            move.clear();
+            for (const char* m : {"a2a3", "h2h3", "b2b3", "g2g3", "a2a4", "h2h4"}) {
+                game.push_back(m);
+                const bool ok = m != hint && legalLine(game);
+                game.pop_back();
+                if (ok) {
+                    move = m;
+                    break;
+                }
+            }
+            ASSERT_FALSE(move.empty());
         }
-        game.pop_back();
+        s.send("time 29000");
+        s.send("otim 29000");
+        s.send("usermove " + move);
+        game.push_back(move);
+        const std::string reply = s.expect(MoveRe, 30);
+        ASSERT_FALSE(reply.empty()) << s.transcript();
+        game.push_back(moveOf(reply));
+        EXPECT_TRUE(legalLine(game)) << s.transcript();
+        s.send("easy");
+        EXPECT_EQ(pondering - threadsWhenIdle(s, 2), 5) << s.transcript();
+        quitClean(s);
     }
-    ASSERT_FALSE(other.empty());
-    s.send("time 28000");
-    s.send("otim 28000");
-    s.send("usermove " + other);
-    reply = s.expect(MoveRe, 30);
-    ASSERT_FALSE(reply.empty()) << s.transcript();
-    game.push_back(moveOf(reply));
-    EXPECT_TRUE(legalLine(game)) << s.transcript();
-
-    s.send("easy");
-    EXPECT_EQ(pondering - threadsWhenIdle(s, 2), 5) << s.transcript();
-    quitClean(s);
 }
 
 // analyze runs the helpers beside the analysis; exit stops them all.
