@@ -81,7 +81,8 @@ void* helperMain(void* arg) {
 
 }  // namespace
 
-void startHelpers(const RootMove* list, int count, bool sortRoot, int minDepth, int maxDepth) {
+int startHelpers(const RootMove* list, int count, bool sortRoot, int minDepth, int maxDepth) {
+    int started = 0;
     provideHelpers();
     helpersStop = false;
     helperTotal = 0;
@@ -104,7 +105,9 @@ void startHelpers(const RootMove* list, int count, bool sortRoot, int minDepth, 
         std::memset(&h.line, 0, sizeof h.line);
         // A helper that cannot be started leaves the search to the others.
         h.running = pthread_create(&h.thread, nullptr, helperMain, &h) == 0;
+        started += h.running ? 1 : 0;
     }
+    return started;
 }
 
 void stopHelpers() {

@@ -19,7 +19,8 @@ extern std::atomic<bool> helpersStop;
 // history below it, for repetitions) and the root moves list[0..count-1]
 // as the main thread has them. sortRoot: whether iterations from the third
 // on sort the root moves by their last scores, as the main thread does.
-void startHelpers(const RootMove* list, int count, bool sortRoot, int minDepth, int maxDepth);
+// Returns the number of helpers started.
+int startHelpers(const RootMove* list, int count, bool sortRoot, int minDepth, int maxDepth);
 
 // Stop the helpers and wait until every one has ended.
 void stopHelpers();

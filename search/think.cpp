@@ -207,7 +207,8 @@ Mossa think(bool onThread) {
     // 4-5. Deepen with an aspiration window around the last score, helper
     // threads beside.
     int depth = engineParams.MinDepth;
-    if (count > 0) startHelpers(list, count, tbMen != 0, depth, engineParams.MaxDepth);
+    const int helpers =
+        count > 0 ? startHelpers(list, count, tbMen != 0, depth, engineParams.MaxDepth) : 0;
     helperNodesCounted = helperNodes();
     int alpha = -FULL_WINDOW, beta = FULL_WINDOW;
     Mossa best = 0;
@@ -233,7 +234,7 @@ Mossa think(bool onThread) {
 
         best = gs_lineH.argmove[0];
         completed = true;
-        if (engineParams.Threads > 1) extendLineFromTable(gs_lineH, depth);
+        if (helpers > 0) extendLineFromTable(gs_lineH, depth);
         const int shown = tbRoot && tbScore > score ? tbScore : score;
         if (onThread)
             searchInfo.threadBest = gs_lineH.argmove[0];
