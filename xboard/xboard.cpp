@@ -14,6 +14,7 @@
 #include "book/book.h"
 #include "config/params.h"
 #include "eval/pawns.h"
+#include "frontend/input.h"
 #include "search/gameend.h"
 #include "search/think.h"
 #include "search/timectl.h"
@@ -36,33 +37,9 @@ enum : int { READ_NEXT, CHECK_MOVE, LEAVE };
 char commandLine[LINE_SIZE];
 bool lineFromThread = false;
 
-bool exact(const char* line, const char* word) { return std::strcmp(line, word) == 0; }
-bool prefix(const char* line, const char* word) {
-    return std::strncmp(line, word, std::strlen(word)) == 0;
-}
-
-// The text after a command word and its blank ("" when there is none).
-const char* argumentOf(const char* line, const char* word) {
-    const size_t n = std::strlen(word);
-    return std::strlen(line) > n ? line + n + 1 : "";
-}
-
 std::int32_t clampInt(long long v) {
     return std::int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
 }
-
-// A decimal integer at the start of s (leading blanks allowed); 0 when
-// there are no digits. end points after the number.
-int readInt(const char* s, std::int32_t& out, const char** end = nullptr) {
-    char* stop = nullptr;
-    const long long v = std::strtoll(s, &stop, 10);
-    if (stop == s) return 0;
-    out = clampInt(v);
-    if (end) *end = stop;
-    return 1;
-}
-
-int sideToMove() { return blackToMove(currentPosition) ? 1 : 0; }
 
 void printTwice(const char* text) {
     std::printf("%s\n", text);
@@ -99,12 +76,12 @@ void levelCommand(const char* args) {
     std::int32_t moves = 0, minutes = 0, seconds = 0, incWhole = 0, incFraction = 0;
     bool withSeconds = false;
     const char* p = args;
-    if (!readInt(p, moves, &p) || !readInt(p, minutes, &p)) return;
+    if (!readNumber(p, moves, &p) || !readNumber(p, minutes, &p)) return;
     if (*p == ':') {
-        if (!readInt(p + 1, seconds, &p)) return;
+        if (!readNumber(p + 1, seconds, &p)) return;
         withSeconds = true;
     }
-    if (!readInt(p, incWhole, &p)) {
+    if (!readNumber(p, incWhole, &p)) {
         // ".5" has no whole part.
         while (*p == ' ') ++p;
         if (*p != '.') return;
@@ -272,8 +249,8 @@ void analyze() {
         runBackgroundSearch(true);
         if (std::strcmp(pendingText, "exit") == 0) return;
         if (!ep.pendingLine) continue;
-        const bool changesPosition = prefix(pendingText, "usermove") ||
-                                     exact(pendingText, "undo") || prefix(pendingText, "setboard");
+        const bool changesPosition = startsWith(pendingText, "usermove") ||
+                                     isWord(pendingText, "undo") || startsWith(pendingText, "setboard");
         if (!changesPosition) return;
         ep.pendingLine = 0;
         std::memcpy(commandLine, pendingText, LINE_SIZE);
@@ -286,14 +263,14 @@ void analyze() {
 int command(const char* line) {
     EngineParams& ep = engineParams;
     std::int32_t n = 0;
-    if (prefix(line, "protover")) {
+    if (startsWith(line, "protover")) {
         std::printf(
             "feature ping=1 setboard=1 debug=1 playother=0 analyze=1 colors=0 usermove=1 "
             "memory=1 time=1 reuse=0 myname=\"%s\" name=1 done=1\n",
             "vendolino 0.12");
         return READ_NEXT;
     }
-    if (exact(line, "new")) {
+    if (isWord(line, "new")) {
         ep.engineSide = 1;
         ep.gameOver = 0;
         searchInfo.stop = 0;
@@ -301,56 +278,56 @@ int command(const char* line) {
         hashClear(ep.hashEntries);
         return CHECK_MOVE;
     }
-    if (exact(line, "post")) {
+    if (isWord(line, "post")) {
         ep.PostThinking = 1;
         return READ_NEXT;
     }
-    if (exact(line, "nopost")) {
+    if (isWord(line, "nopost")) {
         ep.PostThinking = 0;
         return READ_NEXT;
     }
-    if (exact(line, "undo")) {
+    if (isWord(line, "undo")) {
         takeBack();
         return READ_NEXT;
     }
-    if (exact(line, "white")) {
+    if (isWord(line, "white")) {
         ep.engineSide = 0;
         return CHECK_MOVE;
     }
-    if (exact(line, "black")) {
+    if (isWord(line, "black")) {
         ep.engineSide = 1;
         return CHECK_MOVE;
     }
-    if (exact(line, "go")) {
+    if (isWord(line, "go")) {
         ep.engineSide = std::uint8_t(sideToMove());
         return CHECK_MOVE;
     }
-    if (exact(line, "force")) {
+    if (isWord(line, "force")) {
         ep.engineSide = SIDE_NONE;
         searchInfo.stop = 1;
         return READ_NEXT;
     }
-    if (exact(line, ".")) {
+    if (isWord(line, ".")) {
         std::printf("#DEBUG stat\n");
         return READ_NEXT;
     }
-    if (exact(line, "analyze")) {
+    if (isWord(line, "analyze")) {
         analyze();
         return READ_NEXT;
     }
-    if (exact(line, "exit")) {
+    if (isWord(line, "exit")) {
         std::printf("#DEBUG exit command\n");
         ep.engineSide = SIDE_NONE;
         searchInfo.stop = 1;
         return READ_NEXT;
     }
-    if (prefix(line, "setboard")) {
+    if (startsWith(line, "setboard")) {
         setStartPosition();
         loadFen(argumentOf(line, "setboard"));
         return READ_NEXT;
     }
-    if (prefix(line, "sd")) {
-        const int ok = readInt(line + 2, n);
+    if (startsWith(line, "sd")) {
+        const int ok = readNumber(line + 2, n);
         if (ok && n >= 2 && n <= MAX_SEARCH_DEPTH) {
             ep.MaxDepth = n;
             std::printf("#DEBUG depth:%d\n", int(n));
@@ -363,8 +340,8 @@ int command(const char* line) {
         }
         return READ_NEXT;
     }
-    if (prefix(line, "st")) {
-        if (readInt(line + 2, n) && n > 0) {
+    if (startsWith(line, "st")) {
+        if (readNumber(line + 2, n) && n > 0) {
             timeControl.moveTimeLimit = clampInt(100LL * n);
             std::printf("#DEBUG movetime:%d\n", int(n));
         } else {
@@ -372,8 +349,8 @@ int command(const char* line) {
         }
         return READ_NEXT;
     }
-    if (prefix(line, "memory")) {
-        if (readInt(line + 6, n) && n >= 4 && n <= MAX_HASH_MB) {
+    if (startsWith(line, "memory")) {
+        if (readNumber(line + 6, n) && n >= 4 && n <= MAX_HASH_MB) {
             ep.HashSize = n;
             ep.hashEntries = std::uint64_t(n) * 65536;
             hashAlloc(ep.hashEntries, ep.HashSize);
@@ -384,49 +361,42 @@ int command(const char* line) {
         }
         return READ_NEXT;
     }
-    if (prefix(line, "hard")) {
+    if (startsWith(line, "hard")) {
         std::printf("#DEBUG Pondering ON\n");
         ep.ponderEnabled = 1;
         return READ_NEXT;
     }
-    if (prefix(line, "easy")) {
+    if (startsWith(line, "easy")) {
         std::printf("#DEBUG Pondering OFF\n");
         ep.ponderEnabled = 0;
         return READ_NEXT;
     }
-    if (prefix(line, "level")) {
+    if (startsWith(line, "level")) {
         levelCommand(argumentOf(line, "level"));
         return READ_NEXT;
     }
-    if (prefix(line, "time")) {
-        if (readInt(argumentOf(line, "time"), n)) timeControl.ownTime = n;
-        std::printf("#DEBUG time:%d\n", int(timeControl.ownTime));
+    if (const ClockCommand clock = clockCommand(line)) {
+        if (clock == OPP_CLOCK && timeControl.oppTime <= 1000) ep.ponderEnabled = 0;
         return READ_NEXT;
     }
-    if (prefix(line, "otim")) {
-        if (readInt(argumentOf(line, "otim"), n)) timeControl.oppTime = n;
-        std::printf("#DEBUG otim:%d\n", int(timeControl.oppTime));
-        if (timeControl.oppTime <= 1000) ep.ponderEnabled = 0;
-        return READ_NEXT;
-    }
-    if (prefix(line, "ping")) {
+    if (startsWith(line, "ping")) {
         std::printf("pong%s\n", line + 4);
         return READ_NEXT;
     }
-    if (prefix(line, "name")) {
+    if (startsWith(line, "name")) {
         std::sscanf(argumentOf(line, "name"), "%99[^\n]", ep.opponentName);
         std::printf("#DEBUG name: %100s\n", ep.opponentName);
         return READ_NEXT;
     }
-    if (prefix(line, "setvalue")) return READ_NEXT;
-    if (exact(line, "quit")) {
+    if (startsWith(line, "setvalue")) return READ_NEXT;
+    if (isWord(line, "quit")) {
         ep.quitRequested = 1;
         return LEAVE;
     }
-    if (prefix(line, "usermove")) return usermoveCommand(argumentOf(line, "usermove"));
+    if (startsWith(line, "usermove")) return usermoveCommand(argumentOf(line, "usermove"));
     // The game is over once the interface says so, whatever ended it (a
     // flag fall, an adjudication): the engine must not move after it.
-    if (prefix(line, "result")) ep.gameOver = 1;
+    if (startsWith(line, "result")) ep.gameOver = 1;
     std::printf("Error (unknown command): %s\n", line);
     return CHECK_MOVE;
 }
