@@ -112,10 +112,21 @@ void cmdMoveTime(const char* line) {
     }
 }
 
+// A new game from the FEN; a FEN that does not load leaves the game the
+// user had, moves and all.
 void cmdSetBoard(const char* line) {
+    const Scacchiera first = PositionStack[0];
+    Scacchiera* const top = currentPosition;
+    const std::int32_t moves = timeControl.movesPlayed;
     setStartPosition();
-    if (loadFen(argumentOf(line, "setboard"))) showBoard();
-    else std::printf("FEN load Error\n");
+    if (loadFen(argumentOf(line, "setboard"))) {
+        showBoard();
+        return;
+    }
+    PositionStack[0] = first;
+    currentPosition = top;
+    timeControl.movesPlayed = moves;
+    std::printf("FEN load Error\n");
 }
 
 void cmdMemory(const char* line) {
