@@ -249,7 +249,7 @@ int command(const char* line);
 // Analysis until exit: the GUI's analysis mode sends the moves of the game
 // (and takebacks, new positions) and expects the analysis to go on with the
 // new position, so those lines are applied and the analysis starts again.
-// Any other line that ends it (new, go, force, quit, ...) is left pending
+// Any other line that ends it (new, go, quit, ...) is left pending
 // for the command loop.
 //
 // A position that does not load (a bad setboard, an empty board as some
