@@ -331,6 +331,21 @@ TEST(XboardThinking, LinesThatWithdrawTheMove) {
     }
 }
 
+// However many lines wait for the move, one that withdraws it is kept.
+TEST(XboardThinking, WithdrawingLineBehindManyOthers) {
+    Scratch dir;
+    XbSession s(dir.dir);
+    ASSERT_TRUE(thinkingOnReply(s)) << s.transcript();
+    for (int i = 0; i < 200; ++i) s.send("post");
+    s.send(std::string("setboard ") + MiddleFen);
+    EXPECT_FALSE(anyMatch(untilPong(s, 9), MoveRe)) << s.transcript();
+    s.send("st 1");
+    s.send("usermove e1g1");
+    legalReply(s, MiddleFen, {"e1g1"}, 30);
+    EXPECT_EQ(errorsSoFar(s), std::vector<std::string>{}) << s.transcript();
+    expectCleanExit(s);
+}
+
 // quit while the engine thinks ends the program at once, without a move.
 TEST(XboardThinking, QuitWhileThinking) {
     Scratch dir;
