@@ -8,9 +8,10 @@
 #              engine cannot keep, and the console's full perft (minutes in
 #              Release already); and the search benchmark's signature, the
 #              same in every build.
-#  build-tsan  (preset tsan) ThreadSanitizer: the pondering and analysis
-#              tests against an engine built with it, and the parallel search
-#              with four threads (in the engine and in the test process).
+#  build-tsan  (preset tsan) ThreadSanitizer: the pondering, analysis and
+#              own-move input tests against an engine built with it, and the
+#              parallel search with four threads (in the engine and in the
+#              test process).
 # Any report fails the run. Suppressions would go in tests/sanitizers/,
 # each with its reason; none are needed.
 set -eu
@@ -37,4 +38,4 @@ export TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$root/tests/saniti
 norandom=()
 if ! echo quit | build-tsan/vendolino >/dev/null 2>&1; then norandom=(setarch "$(uname -m)" -R); fi
 "${norandom[@]}" ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 600 \
-  -R 'XboardPonder|XboardAnalysis|Console.AnalyzeLeavesThePosition|XboardThreads|SharedTable|ParallelSearch'
+  -R 'XboardPonder|XboardAnalysis|XboardThinking|XboardProtocolOne|Console.AnalyzeLeavesThePosition|XboardThreads|SharedTable|ParallelSearch'

@@ -1,5 +1,5 @@
 // The engine with four search threads under the xboard protocol: games at a
-// fixed depth, move now, pondering, analysis and quit. The helper threads
+// fixed depth and to a time limit, move now, pondering, analysis and quit. The helper threads
 // must be gone whenever the engine waits for the GUI, and only the main
 // thread prints. Under a ThreadSanitizer build the same sessions check that
 // no race report appears.
@@ -166,8 +166,30 @@ TEST(XboardThreads, TimeLimitEndsTheHelpers) {
     const std::string reply = s.expect(MoveRe, 10);
     ASSERT_FALSE(reply.empty()) << s.transcript();
     EXPECT_TRUE(legalLine({"e2e4", moveOf(reply)})) << s.transcript();
-    EXPECT_EQ(searching - threadsWhenIdle(s, 1), 3) << s.transcript();
+    // The search thread, the input reader beside it and three helpers.
+    EXPECT_EQ(searching - threadsWhenIdle(s, 1), 5) << s.transcript();
     quitClean(s);
+}
+
+// ? ends a long search on the engine's own move at once with a move, and
+// the helpers with it; quit during such a search ends the program.
+TEST(XboardThreads, MoveNowAndQuitDuringSearch) {
+    XbSession s(scratch(4));
+    ASSERT_GE(startGame(s, {"st 600", "post"}), 1) << s.transcript();
+    s.send("usermove e2e4");
+    ASSERT_FALSE(s.expect("^ ?[5-9] ", 60).empty()) << s.transcript();
+    const int searching = engineThreads();
+    s.send("?");
+    const std::string reply = s.expect(MoveRe, 10);
+    ASSERT_FALSE(reply.empty()) << s.transcript();
+    EXPECT_TRUE(legalLine({"e2e4", moveOf(reply)})) << s.transcript();
+    EXPECT_EQ(searching - threadsWhenIdle(s, 1), 5) << s.transcript();
+
+    s.send("usermove d2d4");
+    ASSERT_FALSE(s.expect("^ ?[3-9] ", 60).empty()) << s.transcript();
+    EXPECT_EQ(s.transcript().find("ThreadSanitizer"), std::string::npos) << s.transcript();
+    s.send("quit");
+    EXPECT_EQ(s.waitExit(10), 0) << s.transcript();
 }
 
 // Plays the engine (black, pondering on) two moves, to its first Hint;
