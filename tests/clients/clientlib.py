@@ -137,7 +137,8 @@ class Run:
         tee = os.path.join(self.shared, "clients", "pychess", "tee_engine.py")
         script = os.path.join(self.dir, name + ".sh")
         with open(script, "w") as f:
-            f.write("#!/bin/sh\nexec %s %s %s %s %s\n" % (SYSTEM_PYTHON, tee, log, folder, binary))
+            f.write("#!/bin/sh\nexec %s %s %s %s %s\n" %
+                    (SYSTEM_PYTHON, tee, log, folder, os.path.abspath(binary)))
         os.chmod(script, 0o755)
         return script, log
 
@@ -214,12 +215,12 @@ class Referee:
         self.p.stdin.flush()
 
     def until(self, word):
+        """The lines read up to the first that begins with word, that one included."""
         out = []
         for line in self.p.stdout:
-            line = line.strip()
-            if line.startswith(word):
+            out.append(line.strip())
+            if out[-1].startswith(word):
                 return out
-            out.append(line)
         raise RuntimeError("the referee ended")
 
     def legal_moves(self, moves, fen=None):
@@ -228,6 +229,12 @@ class Referee:
         self.send("go perft 1")
         return [line.split(":")[0] for line in self.until("Nodes searched")
                 if re.match(r"^[a-h][1-8][a-h][1-8][nbrq]?: \d+$", line)]
+
+    def in_check(self, moves, fen=None):
+        start = "fen " + fen if fen else "startpos"
+        self.send("position %s moves %s" % (start, " ".join(moves)))
+        self.send("d")
+        return self.until("Checkers:")[-1] != "Checkers:"
 
     def first_illegal(self, moves, fen=None):
         """Index of the first move not legal where it was played, or None."""

@@ -181,9 +181,12 @@ class Game:
             _, played = game_from_exchange(self.exchange())
             if len(played) >= PLY_CAP:
                 return "adjudicated at %d plies" % len(played)
+            if "Oops" in window_title(self.run.display):
+                return "gnome-chess gave up after ply %d" % len(played)
             legal = referee.legal_moves(played)
             if not legal:
-                return "mate or stalemate after ply %d" % len(played)
+                return ("mate" if referee.in_check(played) else "stalemate") + \
+                    " after ply %d" % len(played)
             if len(played) % 2 != human:
                 if not self.wait(lambda ex: len(game_from_exchange(ex)[1]) > len(played),
                                  REPLY_SECONDS):
@@ -210,9 +213,12 @@ class Game:
         errors = clientlib.report_exchange("gnome-chess, " + tag, exchange)
         fen, played = game_from_exchange(exchange)
         engine = len(self.engine_moves(exchange))
-        run.check(verdict.startswith(("mate", "adjudicated")),
+        run.check(verdict.startswith(("mate", "stalemate", "adjudicated")),
                   "%s: the game went to its end (%d plies, %d engine moves)" % (tag, len(played), engine))
         run.check(engine >= 5, tag + ": several engine moves")
+        if verdict.startswith("mate"):
+            winner = "White" if len(played) % 2 else "Black"
+            run.check(winner + " Wins" in title, tag + ": gnome-chess shows the mate")
         bad = referee.first_illegal(played)
         run.check(bad is None, tag + ": every move legal" +
                   ("" if bad is None else " (ply %d, %s, is not)" % (bad + 1, played[bad])))
