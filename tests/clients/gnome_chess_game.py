@@ -211,10 +211,11 @@ class Game:
         exchange = self.exchange()
         print("%s: %s; the window's title: %s" % (tag, verdict, title), flush=True)
         errors = clientlib.report_exchange("gnome-chess, " + tag, exchange)
-        fen, played = game_from_exchange(exchange)
+        _, played = game_from_exchange(exchange)
         engine = len(self.engine_moves(exchange))
         run.check(verdict.startswith(("mate", "stalemate", "adjudicated")),
-                  "%s: the game went to its end (%d plies, %d engine moves)" % (tag, len(played), engine))
+                  "%s: the game went to its end (%d plies, %d engine moves)" %
+                  (tag, len(played), engine))
         run.check(engine >= 5, tag + ": several engine moves")
         if verdict.startswith("mate"):
             winner = "White" if len(played) % 2 else "Black"
