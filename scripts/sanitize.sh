@@ -6,8 +6,8 @@
 #              end-to-end tests except the real-GUI match, whose clock the
 #              slower engine cannot keep, and the console's full perft
 #              (minutes in Release already).
-#  build-tsan  ThreadSanitizer: the pondering and analysis tests against an
-#              engine built with it.
+#  build-tsan  ThreadSanitizer: the pondering, analysis and own-move input
+#              tests against an engine built with it.
 # Any report fails the run. Suppressions would go in tests/sanitizers/,
 # each with its reason; none are needed.
 set -eu
@@ -35,4 +35,4 @@ export TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$root/tests/saniti
 norandom=()
 if ! echo quit | build-tsan/vendolino >/dev/null 2>&1; then norandom=(setarch "$(uname -m)" -R); fi
 "${norandom[@]}" ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 600 \
-  -R 'XboardPonder|XboardAnalysis|Console.AnalyzeLeavesThePosition'
+  -R 'XboardPonder|XboardAnalysis|XboardThinking|XboardProtocolOne|Console.AnalyzeLeavesThePosition'

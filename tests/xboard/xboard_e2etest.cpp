@@ -81,7 +81,8 @@ const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq
 
 // protover, the feature line on a line of its own, ping answered in order
 // after the commands before it, and the GUI's other lines answered as
-// unknown commands without disturbing the session.
+// unknown commands without disturbing the session; "?" (move now) with
+// nothing to move is passed over in silence.
 TEST(XboardProtocol, HandshakeAndUnknownCommands) {
     XbSession s(scratch());
     EXPECT_EQ(handshake(s), FeatureLine) << s.transcript();
@@ -91,8 +92,7 @@ TEST(XboardProtocol, HandshakeAndUnknownCommands) {
     const auto lines = withoutComments(untilPong(s, 12));
     const std::vector<std::string> expected = {
         "Error (unknown command): accepted ping", "Error (unknown command): rejected foo",
-        "Error (unknown command): random", "Error (unknown command): computer",
-        "Error (unknown command): ?"};
+        "Error (unknown command): random", "Error (unknown command): computer"};
     EXPECT_EQ(lines, expected) << s.transcript();
     s.send("quit");
     EXPECT_EQ(s.waitExit(10), 0);
