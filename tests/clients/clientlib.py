@@ -53,6 +53,14 @@ def need_packages(packages):
     skip("could not install " + " ".join(missing) + ":\n" + r.stdout[-2000:])
 
 
+def need_pychess():
+    r = subprocess.run([SYSTEM_PYTHON, "-c", "import gi; gi.require_version('Gtk', '3.0'); "
+                        "from gi.repository import Gtk; import pychess"],
+                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    if r.returncode != 0:
+        skip("PyChess's library does not load in %s:\n%s" % (SYSTEM_PYTHON, r.stdout[-1000:]))
+
+
 class Run:
     """A scratch folder with an Xvfb display; the folder is removed when the
     run passes and kept (its path printed) when it fails."""

@@ -48,6 +48,7 @@ def main():
     if not os.path.exists(analyze):
         clientlib.skip("no " + analyze)
     clientlib.need_packages(["pychess", "xvfb", "stockfish"])
+    clientlib.need_pychess()
     with clientlib.Run("pychess-analysis", shared) as run:
         run.start_xvfb()
         command, log = run.logged_engine(engine, "vendolino")

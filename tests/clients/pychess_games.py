@@ -93,6 +93,7 @@ def main():
     if not os.path.exists(match):
         clientlib.skip("no " + match)
     clientlib.need_packages(["pychess", "xvfb", "phalanx", "stockfish"])
+    clientlib.need_pychess()
     with clientlib.Run("pychess-games", shared) as run:
         run.start_xvfb()
         referee = clientlib.Referee()
