@@ -62,8 +62,9 @@ def play(run, referee, engine, white):
     termination = termination.group(1) if termination else "none"
     print("%s: PGN termination %s" % (tag, termination), flush=True)
     lost = result is not None and result.group(1) == ("0-1" if white else "1-0")
-    run.check(not (lost and re.search(r"time|illegal|death|abandon", termination)),
-              tag + ": the engine lost neither on time, by a move nor by dying")
+    # A loss on time, by an illegal move or by dying is not "normal".
+    run.check(not lost or termination == "normal",
+              tag + ": the engine lost, if at all, over the board")
 
     exchange = clientlib.read_exchange(log)
     errors = clientlib.report_exchange("PyChess game, " + tag, exchange)
