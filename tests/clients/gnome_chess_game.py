@@ -25,7 +25,10 @@ PLY_CAP = 200
 REPLY_SECONDS = 60
 LIGHT, DARK = (238, 238, 236), (186, 189, 182)
 
-# The levels as a user would set them up: pondering only at hard.
+# The levels as a user would set them up: pondering only at hard, and a
+# depth at every level. gnome-chess sends no clock and gives a move 30 s at
+# the most ("Engine did not move for 30 seconds!"), while without a clock
+# the engine allocates itself a minute from its MaxTime.
 ENGINES_CONF = """[Vendolino]
 protocol=cecp
 binary=%s
@@ -170,10 +173,10 @@ class Game:
         end = time.time() + 30
         self.board = None
         while time.time() < end and not self.board:
-            if "to Move" in window_title(self.run.display):
-                time.sleep(0.5)
-                self.board = find_board(self.run.display)
-            time.sleep(0.2)
+            time.sleep(0.5)
+            board = find_board(self.run.display)
+            if board and board[2] > 10 and abs(board[2] - board[3]) < 1:
+                self.board = board
         if not self.board:  # before the engine could matter
             clientlib.skip("gnome-chess showed no board under Xvfb within 30 s")
         human = 0 if self.colour == "black" else 1  # parity of the human's plies
