@@ -72,7 +72,7 @@ constexpr std::array<std::uint8_t, 64> CastleToMask = [] {
     return t;
 }();
 
-constexpr std::uint8_t NO_OWN_CASTLE = std::uint8_t(~(CASTLE_OWN_LONG | CASTLE_OWN_SHORT));
+constexpr std::uint8_t NO_OWN_CASTLE = std::uint8_t(~CASTLE_OWN);
 
 // King placement by the number of occupied squares (0..64) and the change
 // of it when one piece leaves the board: the same values kingPlacement

@@ -13,7 +13,7 @@ dir=$1
 jobs=$2
 shift 2
 profile="$PWD/$dir/pgo"
-common=(-S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DVENDOLINO_TESTS=OFF -DVENDOLINO_PGO_DIR="$profile"
+common=(--preset release -B "$dir" -DVENDOLINO_TESTS=OFF -DVENDOLINO_PGO_DIR="$profile"
         -DVENDOLINO_NATIVE="${VENDOLINO_NATIVE:-ON}")
 
 plain() {

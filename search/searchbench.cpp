@@ -40,9 +40,9 @@ constexpr SearchBenchPosition SearchBenchPositions[] = {
 }  // namespace
 
 std::uint64_t runSearchBench(bool print) {
-    if (hashTableEntries() != std::uint64_t(SEARCH_BENCH_HASH_MB) * 65536) {
+    if (hashTableEntries() != hashEntriesFor(SEARCH_BENCH_HASH_MB)) {
         engineParams.HashSize = SEARCH_BENCH_HASH_MB;
-        engineParams.hashEntries = std::uint64_t(SEARCH_BENCH_HASH_MB) * 65536;
+        engineParams.hashEntries = hashEntriesFor(SEARCH_BENCH_HASH_MB);
         hashAlloc(engineParams.hashEntries, SEARCH_BENCH_HASH_MB);
     }
     engineParams.MinDepth = 1;
@@ -82,7 +82,7 @@ std::uint64_t runSearchBench(bool print) {
 
 double firstLineMs(std::int32_t megabytes) {
     engineParams.HashSize = megabytes;
-    engineParams.hashEntries = std::uint64_t(megabytes) * 65536;
+    engineParams.hashEntries = hashEntriesFor(megabytes);
     hashAlloc(engineParams.hashEntries, megabytes);
     if (hashTableEntries() == 0) return 0;
     engineParams.MinDepth = 1;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "board/movegen.h"
+#include "config/params.h"
 
 namespace vendolino {
 
@@ -24,7 +25,7 @@ extern SearchInfo searchInfo;
 // A principal variation.
 struct LineRecord {
     std::uint32_t count;
-    std::uint32_t argmove[64];
+    std::uint32_t argmove[MAX_PLY];
 };
 
 extern LineRecord gs_lineH;
@@ -35,7 +36,8 @@ extern std::uint64_t searchNodes;
 
 // Search the current position and return the move to play: the best move
 // of the last completed iteration, the first legal move when no iteration
-// completed, 0 when there is no legal move. onThread selects whether
+// completed, 0 when there is no legal move (each depth then still prints its
+// thinking line, scored as mated or stalemated). onThread selects whether
 // threadBest or ponderMove follows the iterations.
 Mossa think(bool onThread);
 

@@ -91,8 +91,13 @@ int lineBeforeSearchEnds() {
     return 1;
 }
 
-void holdLine(const char* line) {
-    if (heldCount == HELD_LINES) return;
+// A full queue drops further lines, but one that withdraws the move takes
+// the last place: it must not be lost.
+void holdLine(const char* line, bool withdraws) {
+    if (heldCount == HELD_LINES) {
+        if (!withdraws) return;
+        --heldCount;
+    }
     std::memcpy(heldText[heldCount++], line, LINE_SIZE);
 }
 
@@ -115,8 +120,9 @@ void readWhileThinking() {
             std::fflush(stdout);
             continue;
         }
-        holdLine(line);
-        if (withdrawsMove(line)) {
+        const bool withdraws = withdrawsMove(line);
+        holdLine(line, withdraws);
+        if (withdraws) {
             moveWithdrawn = 1;
             stopSearch();
             return;

@@ -27,7 +27,6 @@ namespace vendolino {
 
 namespace {
 
-constexpr int MAX_SEARCH_DEPTH = 64;
 constexpr int MAX_HASH_MB = 4096;
 constexpr int PONDER_TIME = 720000;
 
@@ -249,7 +248,7 @@ int command(const char* line);
 // Analysis until exit: the GUI's analysis mode sends the moves of the game
 // (and takebacks, new positions) and expects the analysis to go on with the
 // new position, so those lines are applied and the analysis starts again.
-// Any other line that ends it (new, go, force, quit, ...) is left pending
+// Any other line that ends it (new, go, quit, ...) is left pending
 // for the command loop.
 //
 // A position that does not load (a bad setboard, an empty board as some
@@ -362,14 +361,14 @@ int cmdSetboard(const char* line) {
 int cmdDepth(const char* line) {
     std::int32_t n = 0;
     const int ok = wordNumber(line, "sd", n);
-    if (ok && n >= 2 && n <= MAX_SEARCH_DEPTH) {
+    if (ok && n >= 2 && n <= MAX_PLY) {
         engineParams.MaxDepth = n;
         std::printf("#DEBUG depth:%d\n", int(n));
     } else if (!ok || n != 9999) {
         char text[128];
         std::snprintf(text, sizeof text,
                       "Error (depth out of bound): Insert depth between 2 and %d",
-                      MAX_SEARCH_DEPTH);
+                      MAX_PLY);
         printTwice(text);
     }
     return READ_NEXT;
@@ -391,7 +390,7 @@ int cmdMemory(const char* line) {
     std::int32_t n = 0;
     if (wordNumber(line, "memory", n) && n >= 4 && n <= MAX_HASH_MB) {
         ep.HashSize = n;
-        ep.hashEntries = std::uint64_t(n) * 65536;
+        ep.hashEntries = hashEntriesFor(n);
         hashAlloc(ep.hashEntries, ep.HashSize);
     } else {
         std::printf("Error: insert a number between 4 and %d \n", MAX_HASH_MB);

@@ -116,6 +116,10 @@ bool anyMatch(const std::vector<std::string>& lines, const char* re) {
     return false;
 }
 
+// No pong within seconds. (The session's own absence check ends with a
+// ping, which waits for the move while the engine thinks.)
+bool noPongWithin(XbSession& s, double seconds) { return !anyMatch(s.collect(seconds), "^pong"); }
+
 std::vector<std::string> errorsIn(const std::vector<std::string>& lines) {
     std::vector<std::string> out;
     for (const auto& l : lines)
@@ -283,7 +287,7 @@ TEST(XboardThinking, PongFollowsTheMove) {
     s.send("ping 4");
     s.send("time 4321");
     EXPECT_FALSE(s.expect("#DEBUG time:4321$", 5).empty()) << s.transcript();
-    EXPECT_TRUE(s.absent("^pong", 1.0)) << s.transcript();
+    EXPECT_TRUE(noPongWithin(s, 1.0)) << s.transcript();
     s.send("?");
     const std::string first = s.expect("^(move |pong)", 10);
     EXPECT_EQ(first.rfind("move ", 0), 0u) << s.transcript();
@@ -331,6 +335,21 @@ TEST(XboardThinking, LinesThatWithdrawTheMove) {
     }
 }
 
+// However many lines wait for the move, one that withdraws it is kept.
+TEST(XboardThinking, WithdrawingLineBehindManyOthers) {
+    Scratch dir;
+    XbSession s(dir.dir);
+    ASSERT_TRUE(thinkingOnReply(s)) << s.transcript();
+    for (int i = 0; i < 200; ++i) s.send("post");
+    s.send(std::string("setboard ") + MiddleFen);
+    EXPECT_FALSE(anyMatch(untilPong(s, 9), MoveRe)) << s.transcript();
+    s.send("st 1");
+    s.send("usermove e1g1");
+    legalReply(s, MiddleFen, {"e1g1"}, 30);
+    EXPECT_EQ(errorsSoFar(s), std::vector<std::string>{}) << s.transcript();
+    expectCleanExit(s);
+}
+
 // quit while the engine thinks ends the program at once, without a move.
 TEST(XboardThinking, QuitWhileThinking) {
     Scratch dir;
@@ -367,7 +386,7 @@ TEST(XboardThinking, MoveNowAfterAPonderHit) {
     game.push_back(moveOf(hint));
     ASSERT_FALSE(s.expect("^#DEBUG moves: ", 10).empty()) << s.transcript();
     s.send("ping 8");
-    EXPECT_TRUE(s.absent("^pong", 1.0)) << s.transcript();
+    EXPECT_TRUE(noPongWithin(s, 1.0)) << s.transcript();
     s.send("?");
     const std::string now = s.expect("^(move |pong)", 5);
     ASSERT_EQ(now.rfind("move ", 0), 0u) << s.transcript();

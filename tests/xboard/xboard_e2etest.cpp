@@ -200,6 +200,36 @@ TEST(XboardProtocol, SetboardAndPromotion) {
     }
 }
 
+// usermove with a promotion letter puts that piece on e8: the piece's next
+// move is legal or not as its kind says (a queen would take every one of
+// the rook's and bishop's moves, and none of the knight's).
+TEST(XboardProtocol, UnderPromotion) {
+    const struct {
+        const char* promotion;
+        const char* next;
+        bool legal;
+    } cases[] = {
+        {"e7e8n", "e8f6", true},  {"e7e8n", "e8e5", false}, {"e7e8b", "e8d7", true},
+        {"e7e8b", "e8e5", false}, {"e7e8r", "e8e5", true},  {"e7e8r", "e8d7", false},
+        {"e7e8q", "e8d7", true},  {"e7e8q", "e8e5", true},  {"e7e8q", "e8f6", false},
+    };
+    int ping = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.promotion) + " " + c.next);
+        XbSession s(scratch());
+        handshake(s);
+        for (const char* l : {"new", "force", "setboard 7k/4P3/8/8/8/8/8/K7 w - - 0 1"}) s.send(l);
+        s.send(std::string("usermove ") + c.promotion);
+        s.send("usermove h8h7");
+        s.send(std::string("usermove ") + c.next);
+        const std::vector<std::string> lines = withoutComments(untilPong(s, ++ping));
+        if (c.legal)
+            EXPECT_TRUE(lines.empty()) << s.transcript();
+        else
+            EXPECT_EQ(lines, std::vector<std::string>{std::string("Illegal move: ") + c.next}) << s.transcript();
+    }
+}
+
 // undo takes one move back.
 TEST(XboardProtocol, Undo) {
     XbSession s(scratch());
