@@ -20,9 +20,13 @@ GAMES = "/usr/games"
 SYSTEM_PYTHON = "/usr/bin/python3"
 
 
-def skip(reason):
-    if os.environ.get("CI") == "true":
-        print("FAIL (CI=true, so nothing may be missing): " + reason, flush=True)
+def skip(reason, shared=False):
+    """Skips; fails instead under CI=true, and for a missing shared file also
+    under VENDOLINO_REQUIRE_SHARED=1, which the test command sets when the
+    shared folder is expected."""
+    if os.environ.get("CI") == "true" or \
+            (shared and os.environ.get("VENDOLINO_REQUIRE_SHARED") == "1"):
+        print("FAIL (this run needs it): " + reason, flush=True)
         sys.exit(1)
     print("SKIP: " + reason, flush=True)
     sys.exit(SKIP)

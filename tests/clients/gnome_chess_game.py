@@ -253,7 +253,7 @@ def main():
     games = sys.argv[3:] or ["white:normal", "black:hard"]
     tee = os.path.join(shared, "clients", "pychess", "tee_engine.py")
     if not os.path.exists(tee):
-        clientlib.skip("no " + tee)
+        clientlib.skip("no " + tee, shared=True)
     clientlib.need_packages(["gnome-chess", "xvfb", "xdotool", "imagemagick", "stockfish"])
     with clientlib.Run("gnome-chess", shared) as run:
         run.start_xvfb()

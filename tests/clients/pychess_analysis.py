@@ -46,7 +46,7 @@ def main():
     engine, shared = sys.argv[1], sys.argv[2]
     analyze = os.path.join(shared, "clients", "pychess", "pyc_analyze.py")
     if not os.path.exists(analyze):
-        clientlib.skip("no " + analyze)
+        clientlib.skip("no " + analyze, shared=True)
     clientlib.need_packages(["pychess", "xvfb", "stockfish"])
     clientlib.need_pychess()
     with clientlib.Run("pychess-analysis", shared) as run:

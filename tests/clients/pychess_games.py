@@ -92,7 +92,7 @@ def main():
     engine, shared = sys.argv[1], sys.argv[2]
     match = os.path.join(shared, "clients", "pychess", "pyc_match.py")
     if not os.path.exists(match):
-        clientlib.skip("no " + match)
+        clientlib.skip("no " + match, shared=True)
     clientlib.need_packages(["pychess", "xvfb", "phalanx", "stockfish"])
     clientlib.need_pychess()
     with clientlib.Run("pychess-games", shared) as run:
