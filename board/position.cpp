@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "board/makemove.h"
-#include "search/timectl.h"
+#include "config/runtime.h"
 
 namespace vendolino {
 

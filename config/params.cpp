@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "config/minIni.h"
-#include "search/timectl.h"
+#include "config/runtime.h"
 
 namespace vendolino {
 

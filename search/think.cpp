@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/fen.h"
 #include "board/makemove.h"
 #include "board/position.h"
 #include "config/params.h"
@@ -13,12 +14,10 @@
 #include "search/search.h"
 #include "search/timectl.h"
 #include "search/tt.h"
-#include "shell/startup.h"
 #include "tablebase/rootfilter.h"
 
 namespace vendolino {
 
-SearchInfo searchInfo;
 LineRecord gs_lineH;
 std::uint64_t searchNodes;
 
@@ -27,18 +26,6 @@ namespace {
 constexpr int ASPIRATION = 50;
 
 }  // namespace
-
-void formatMove(Mossa m, bool black, char text[6]) {
-    static constexpr char Promotion[8] = {' ', ' ', 'n', 'b', 'r', 'q', ' ', ' '};
-    const int from = moveFrom(m) & 63, to = moveTo(m) & 63;
-    auto rank = [black](int sq) { return char(black ? '8' - sq / 8 : '1' + sq / 8); };
-    text[0] = char('a' + from % 8);
-    text[1] = rank(from);
-    text[2] = char('a' + to % 8);
-    text[3] = rank(to);
-    text[4] = Promotion[movePromotion(m) & 7];
-    text[5] = '\0';
-}
 
 void printThinking(std::int32_t depth, std::int32_t score) {
     std::fflush(stdout);

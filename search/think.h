@@ -1,26 +1,13 @@
 // Iterative deepening, the root search and the thinking output.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "board/movegen.h"
 #include "config/params.h"
+#include "config/runtime.h"
 
 namespace vendolino {
-
-struct SearchInfo {
-    std::int32_t elapsed;
-    std::uint32_t nodes;
-    std::atomic<std::int32_t> depth;
-    std::atomic<std::int32_t> stop;
-    std::atomic<std::int32_t> startTime;
-    std::atomic<std::uint32_t> bestMove;
-    std::uint32_t ponderMove;
-    std::atomic<std::uint32_t> threadBest;
-};
-
-extern SearchInfo searchInfo;
 
 // A principal variation.
 struct LineRecord {
@@ -54,9 +41,6 @@ void sortByScore(RootMove* list, int first, int last);
 
 // Head of a thinking line: depth, score, centiseconds, nodes.
 void printThinking(std::int32_t depth, std::int32_t score);
-// Coordinate text of move m made by black (ranks mirrored) or white:
-// four characters and the promotion letter, or a blank without one.
-void formatMove(Mossa m, bool black, char text[6]);
 
 // Tail of a thinking line: the moves of line from the current position.
 void printLine(const LineRecord& line);

@@ -13,6 +13,7 @@
 #include "board/position.h"
 #include "book/book.h"
 #include "config/params.h"
+#include "config/runtime.h"
 #include "eval/eval.h"
 #include "eval/evaldisplay.h"
 #include "eval/pawns.h"
@@ -23,9 +24,7 @@
 #include "search/think.h"
 #include "search/timectl.h"
 #include "search/tt.h"
-#include "shell/startup.h"
 #include "tablebase/tbtest.h"
-#include "xboard/xboard.h"
 
 namespace vendolino {
 

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "config/params.h"
+#include "config/runtime.h"
 #include "frontend/input.h"
 #include "search/think.h"
 #include "search/timectl.h"
@@ -46,13 +47,6 @@ bool sameMoveText(const char* a, const char* b) {
 }
 
 void stopSearch() { searchInfo.stop = 1; }
-
-// Without its threads the engine cannot go on with the game.
-[[noreturn]] void threadFailed(int which) {
-    std::printf("#DEBUG Errore nella creazione del thread %d\n", which);
-    std::fflush(stdout);
-    std::exit(1);
-}
 
 bool endsBackgroundSearch(const char* line) {
     static const char* const Exact[] = {"quit", "force", "undo", "remove", "white", "black"};
@@ -274,8 +268,11 @@ void runBackgroundSearch(BackgroundSearch kind) {
         }
     }
     pthread_t search, input;
-    if (pthread_create(&search, nullptr, Entries[kind], nullptr) != 0) threadFailed(1);
-    if (pthread_create(&input, nullptr, inputReader, pendingText) != 0) threadFailed(2);
+    // Without its threads the engine cannot go on with the game.
+    if (pthread_create(&search, nullptr, Entries[kind], nullptr) != 0)
+        fatalExit("#DEBUG Errore nella creazione del thread %d", 1);
+    if (pthread_create(&input, nullptr, inputReader, pendingText) != 0)
+        fatalExit("#DEBUG Errore nella creazione del thread %d", 2);
     pthread_join(search, nullptr);
     pthread_join(input, nullptr);
     for (int& fd : searchEnded) {

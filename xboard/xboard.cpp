@@ -13,13 +13,13 @@
 #include "board/position.h"
 #include "book/book.h"
 #include "config/params.h"
+#include "config/runtime.h"
 #include "eval/pawns.h"
 #include "frontend/input.h"
 #include "search/gameend.h"
 #include "search/think.h"
 #include "search/timectl.h"
 #include "search/tt.h"
-#include "shell/startup.h"
 #include "tablebase/registry.h"
 #include "xboard/threads.h"
 
@@ -502,8 +502,6 @@ int command(const char* line) {
 }
 
 }  // namespace
-
-void moveText(Mossa move, char* text) { formatMove(move, blackToMove(currentPosition), text); }
 
 void xboardLoop() {
     EngineParams& ep = engineParams;

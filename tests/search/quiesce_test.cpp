@@ -7,11 +7,11 @@
 #include "board/fen.h"
 #include "board/position.h"
 #include "config/params.h"
+#include "config/runtime.h"
 #include "eval/eval.h"
 #include "search/quiesce.h"
 #include "search/think.h"
 #include "search/timectl.h"
-#include "shell/startup.h"
 #include "support/board_util.h"
 
 namespace vendolino {

@@ -15,14 +15,13 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "config/params.h"
+#include "config/runtime.h"
 #include "search/think.h"
 #include "search/timectl.h"
 #include "search/tt.h"
-#include "shell/startup.h"
 #include "support/board_util.h"
 #include "support/engine_process.h"
 #include "tablebase/registry.h"
-#include "xboard/xboard.h"
 
 namespace vendolino {
 namespace {

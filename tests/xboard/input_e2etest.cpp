@@ -16,7 +16,6 @@
 #include "board/position.h"
 #include "support/engine_process.h"
 #include "xboard/xb_session.h"
-#include "xboard/xboard.h"
 
 using vendolino::testing::XbSession;
 
