@@ -21,12 +21,18 @@ namespace vendolino {
 SearchInfo searchInfo;
 LineRecord gs_lineH;
 std::uint64_t searchNodes;
+std::uint64_t searchNodeLimit = UINT64_MAX;
+ThinkingWriter thinkingWriter = nullptr;
+RootMoveFilter rootMoveFilter = nullptr;
 
 namespace {
 
 constexpr std::int16_t FULL_WINDOW = 32000;
 constexpr std::int16_t ROOT_MATE_BOUND = 20000;
 constexpr int ASPIRATION = 50;
+
+// The head of the line waiting for its moves when a writer takes over.
+std::int32_t pendingDepth = 0, pendingScore = 0;
 
 }  // namespace
 
@@ -45,10 +51,19 @@ void formatMove(Mossa m, bool black, char text[6]) {
 void printThinking(std::int32_t depth, std::int32_t score) {
     std::fflush(stdout);
     searchInfo.elapsed = elapsedCentis();
+    if (thinkingWriter) {
+        pendingDepth = depth;
+        pendingScore = score;
+        return;
+    }
     std::printf("%2d %6d %6d %10ld ", depth, score, searchInfo.elapsed, long(searchInfo.nodes));
 }
 
 void printLine(const LineRecord& line) {
+    if (thinkingWriter) {
+        thinkingWriter(pendingDepth, pendingScore, line);
+        return;
+    }
     bool black = blackToMove(currentPosition);
     const std::uint32_t count = line.count < 64 ? line.count : 64;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -121,6 +136,7 @@ Mossa think(bool onThread) {
     std::memset(list, 0, sizeof list);
     int count = 0;
     genLegalRootMoves(list, count);
+    if (rootMoveFilter && count > 0) rootMoveFilter(list, count);
     if (count == 0) return 0;
 
     // 2. A single legal move is played without searching.

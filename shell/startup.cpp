@@ -9,7 +9,9 @@
 #include "search/tt.h"
 #include "shell/console.h"
 #include "shell/startup.h"
+#include "shell/usage.h"
 #include "tablebase/registry.h"
+#include "uci/uci.h"
 #include "xboard/xboard.h"
 
 namespace vendolino {
@@ -56,6 +58,11 @@ int engineMain() {
             engineParams.xboardMode = 1;
             xboardLoop();
             if (engineParams.quitRequested == 1) return 0;
+        } else if (std::strncmp(line, "uci", 3) == 0) {
+            uciLoop(line);
+            if (engineParams.quitRequested == 1) return 0;
+        } else if (std::strncmp(line, "help", 4) == 0) {
+            printUsage();
         } else if (std::strncmp(line, "quit", 4) == 0) {
             return 0;
         } else if (line[0] == 'c') {
