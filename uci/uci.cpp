@@ -145,6 +145,15 @@ Mossa legalMoveOf(const char* text) {
     return m;
 }
 
+bool isLegal(Mossa m) {
+    Mossa list[MAX_CAPTURES + MAX_QUIETS];
+    int count = 0;
+    genLegalMoves(list, count);
+    for (int i = 0; i < count; ++i)
+        if (list[i] == m) return true;
+    return false;
+}
+
 // --- the search thread ---------------------------------------------------
 
 // One thinking line in UCI form: nodes and time over the whole search.
@@ -166,18 +175,20 @@ void writeInfo(std::int32_t depth, std::int32_t score, const LineRecord& line) {
     std::string text = "info depth " + std::to_string(depth) + " score " + scoreText + " nodes " +
                        std::to_string(nodes) + " nps " + std::to_string(nps) + " time " +
                        std::to_string(ms > 0 ? ms : 0);
-    bool black = blackToMove(currentPosition);
+    // The line's moves as far as they are legal one after the other: a
+    // GUI rejects a principal variation with a move that cannot be played.
     const std::uint32_t count = line.count < 64 ? line.count : 64;
-    bool first = true;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (line.argmove[i] == 0) continue;
+    std::uint32_t made = 0;
+    for (std::uint32_t i = 0; i < count && line.argmove[i] != 0; ++i) {
+        if (!isLegal(line.argmove[i])) break;
         char move[6];
-        uciMoveText(line.argmove[i], black, move);
-        text += first ? " pv " : " ";
+        uciMoveText(line.argmove[i], blackToMove(currentPosition), move);
+        text += made == 0 ? " pv " : " ";
         text += move;
-        first = false;
-        black = !black;
+        makeMove(line.argmove[i]);
+        ++made;
     }
+    for (std::uint32_t i = 0; i < made; ++i) takeBack();
     text += '\n';
     std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
@@ -202,11 +213,7 @@ void keepSearchMoves(RootMove* list, int& count) {
 Mossa checkedReply(Mossa best, Mossa reply) {
     if (!best || !reply) return 0;
     makeMove(best);
-    Mossa list[MAX_CAPTURES + MAX_QUIETS];
-    int count = 0;
-    genLegalMoves(list, count);
-    bool legal = false;
-    for (int i = 0; i < count && !legal; ++i) legal = list[i] == reply;
+    const bool legal = isLegal(reply);
     takeBack();
     return legal ? reply : 0;
 }
