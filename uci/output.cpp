@@ -28,7 +28,7 @@ void emit(const std::string& text) {
 
 std::string printable(std::string text) {
     for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) c = '?';
     if (text.size() > MAX_INFO_TEXT) text = text.substr(0, MAX_INFO_TEXT) + "...";
     return text;
 }

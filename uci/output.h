@@ -13,8 +13,8 @@ void endOutputRelay();
 
 // One protocol line, as formatted (the newline is added).
 void sendLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// One "info string" line; control bytes are shown as '?' and very long
-// texts are cut, so that echoed input cannot break the stream.
+// One "info string" line; bytes outside printable ASCII are shown as '?'
+// and very long texts are cut, so that echoed input cannot break the stream.
 void sendInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace vendolino

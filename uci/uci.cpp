@@ -175,8 +175,9 @@ void writeInfo(std::int32_t depth, std::int32_t score, const LineRecord& line) {
     std::string text = "info depth " + std::to_string(depth) + " score " + scoreText + " nodes " +
                        std::to_string(nodes) + " nps " + std::to_string(nps) + " time " +
                        std::to_string(ms > 0 ? ms : 0);
-    // The line's moves as far as they are legal one after the other: a
-    // GUI rejects a principal variation with a move that cannot be played.
+    // The line's moves as far as they are legal one after the other, and
+    // no further than a draw by repetition or the fifty-move rule: a GUI
+    // rejects a principal variation with a move that cannot be played.
     const std::uint32_t count = line.count < 64 ? line.count : 64;
     std::uint32_t made = 0;
     for (std::uint32_t i = 0; i < count && line.argmove[i] != 0; ++i) {
@@ -187,6 +188,7 @@ void writeInfo(std::int32_t depth, std::int32_t score, const LineRecord& line) {
         text += move;
         makeMove(line.argmove[i]);
         ++made;
+        if ((currentPosition->flags & REP_MASK) >= 2 || currentPosition->fifty >= 100) break;
     }
     for (std::uint32_t i = 0; i < made; ++i) takeBack();
     text += '\n';
@@ -639,7 +641,7 @@ void setoptionCommand(Words& words) {
     } else if (sameWord(name, "Move Overhead")) {
         if (readSpin(name, value, 0, MAX_MOVE_OVERHEAD, n)) session.moveOverhead = n;
     } else if (sameWord(name, "Threads")) {
-        if (readSpin(name, value, 1, 1, n) && n != 1) sendInfo("Threads stays 1");
+        readSpin(name, value, 1, 1, n);
     } else {
         sendInfo("unknown option %s", name.c_str());
     }
