@@ -1,7 +1,6 @@
 // The console: its command table, the test positions and the engine's turn.
 #include "shell/console.h"
 
-#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include "eval/eval.h"
 #include "eval/evaldisplay.h"
 #include "eval/pawns.h"
+#include "frontend/input.h"
 #include "search/bench.h"
 #include "search/gameend.h"
 #include "search/pivotsort.h"
@@ -31,48 +31,6 @@ namespace vendolino {
 
 namespace {
 
-// At most 255 characters of a line are kept; the rest of a longer line is
-// read and dropped, so it never comes back as a command of its own.
-constexpr int CONSOLE_LINE = 256;
-
-// 1 and the line in buf without its line ending, or 0 at end of input.
-// Read byte by byte, so that a zero byte inside a line cannot hide where
-// the line ends.
-int readLine(char* buf) {
-    int n = 0;
-    int c = std::getchar();
-    if (c == EOF) return 0;
-    while (c != '\n' && c != EOF) {
-        if (n < CONSOLE_LINE - 1) buf[n++] = char(c);
-        c = std::getchar();
-    }
-    if (n > 0 && buf[n - 1] == '\r') --n;
-    buf[n] = '\0';
-    return 1;
-}
-
-// The number after the word, as the pattern "word %d" reads it: any
-// white space (blank, tab, vertical tab, form feed), an optional sign,
-// digits. 1 and the value (clamped to int) when digits follow, else 0.
-int readNumber(const char* line, const char* word, int& value) {
-    const std::size_t w = std::strlen(word);
-    if (std::strncmp(line, word, w) != 0) return 0;
-    const char* s = line + w;
-    while (std::isspace(static_cast<unsigned char>(*s))) ++s;
-    const char* digits = s + (*s == '+' || *s == '-');
-    if (*digits < '0' || *digits > '9') return 0;
-    const long v = std::strtol(s, nullptr, 10);
-    value = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v);
-    return 1;
-}
-
-// The number in the text after the first five characters ("time 1234").
-int readNumberAfterFive(const char* line, int& value) {
-    if (std::strlen(line) < 5) return 0;
-    return readNumber(line + 5, "", value);
-}
-
-int sideToMove() { return blackToMove(currentPosition) ? 1 : 0; }
 
 void loadTestPosition(const char* fen) { loadFen(fen); }
 
@@ -109,19 +67,10 @@ void cmdNew(const char*) {
     setStartPosition();
 }
 
-void cmdTime(const char* line) {
-    int v;
-    if (readNumberAfterFive(line, v)) timeControl.ownTime = v;
-    std::printf("#DEBUG time:%d\n", timeControl.ownTime.load());
-}
-
-void cmdOtim(const char* line) {
-    int v;
-    if (readNumberAfterFive(line, v)) {
-        timeControl.oppTime = v;
-        if (v <= 1000) engineParams.ponderEnabled = 0;
-    }
-    std::printf("#DEBUG otim:%d\n", timeControl.oppTime.load());
+// time and otim; a short opponent clock switches pondering off.
+void cmdClock(const char* line) {
+    if (clockCommand(line) == OPP_CLOCK && timeControl.oppTime <= 1000)
+        engineParams.ponderEnabled = 0;
 }
 
 void cmdPost(const char*) { engineParams.PostThinking = 1; }
@@ -143,8 +92,8 @@ void cmdGo(const char*) {
 void cmdForce(const char*) { engineParams.engineSide = SIDE_NONE; }
 
 void cmdDepth(const char* line) {
-    int v = 0;
-    if (readNumber(line, "sd", v) && v >= 2 && v <= 64) {
+    std::int32_t v = 0;
+    if (wordNumber(line, "sd", v) && v >= 2 && v <= 64) {
         engineParams.MaxDepth = v;
         std::printf("Depth set with value %d PLY\n", v);
     } else {
@@ -153,8 +102,8 @@ void cmdDepth(const char* line) {
 }
 
 void cmdMoveTime(const char* line) {
-    int v = 0;
-    if (readNumber(line, "st", v) && v >= 1) {
+    std::int32_t v = 0;
+    if (wordNumber(line, "st", v) && v >= 1) {
         // centiseconds, held below the 32-bit bound
         timeControl.moveTimeLimit = v > INT_MAX / 100 ? INT_MAX : v * 100;
         std::printf("Time control set with value %d sec\n", v);
@@ -163,16 +112,26 @@ void cmdMoveTime(const char* line) {
     }
 }
 
+// A new game from the FEN; a FEN that does not load leaves the game the
+// user had, moves and all.
 void cmdSetBoard(const char* line) {
+    const Scacchiera first = PositionStack[0];
+    Scacchiera* const top = currentPosition;
+    const std::int32_t moves = timeControl.movesPlayed;
     setStartPosition();
-    const char* fen = std::strlen(line) >= 9 ? line + 9 : "";
-    if (loadFen(fen)) showBoard();
-    else std::printf("FEN load Error\n");
+    if (loadFen(argumentOf(line, "setboard"))) {
+        showBoard();
+        return;
+    }
+    PositionStack[0] = first;
+    currentPosition = top;
+    timeControl.movesPlayed = moves;
+    std::printf("FEN load Error\n");
 }
 
 void cmdMemory(const char* line) {
-    int v = 0;
-    if (readNumber(line, "memory", v) && v >= 4 && v <= 4096) {
+    std::int32_t v = 0;
+    if (wordNumber(line, "memory", v) && v >= 4 && v <= 4096) {
         engineParams.HashSize = v;
         engineParams.hashEntries = std::uint64_t(v) * 65536u;
         hashAlloc(engineParams.hashEntries, engineParams.HashSize);
@@ -337,8 +296,6 @@ void cmdHash(const char*) {
     std::printf("#DEBUG Hash records:                   %ld \n", long(engineParams.hashEntries));
 }
 
-enum Match : std::uint8_t { EXACT, PREFIX, FIRST_LETTER };
-
 // A row of the command table: the test position it loads (if any), then
 // its action (if any).
 struct Command {
@@ -353,8 +310,8 @@ struct Command {
 const Command Commands[] = {
     {"help", EXACT, nullptr, cmdHelp},
     {"new", EXACT, nullptr, cmdNew},
-    {"time", PREFIX, nullptr, cmdTime},
-    {"otim", PREFIX, nullptr, cmdOtim},
+    {"time", PREFIX, nullptr, cmdClock},
+    {"otim", PREFIX, nullptr, cmdClock},
     {"post", EXACT, nullptr, cmdPost},
     {"mate", EXACT, "8/RP6/2k5/8/8/6P1/7P/7K w - - 1 62", cmdPostThinking},
     {"mate8", EXACT, "8/7K/8/8/8/8/R7/7k w - - 0 1", cmdPostThinking},
@@ -433,12 +390,6 @@ const Command Commands[] = {
     {"hash", EXACT, nullptr, cmdHash},
 };
 
-// File letter, rank digit, file letter, rank digit.
-int looksLikeMove(const char* s) {
-    return s[0] >= 'a' && s[0] <= 'h' && s[1] >= '1' && s[1] <= '8' && s[2] >= 'a' &&
-           s[2] <= 'h' && s[3] >= '1' && s[3] <= '8';
-}
-
 void playUserMove(const char* line) {
     if (parseAndMakeMove(line)) engineParams.gameOver = gameEnd();
     else std::printf("Illegal move: %s\n", line);
@@ -447,18 +398,9 @@ void playUserMove(const char* line) {
     engineTurn();
 }
 
-int matches(const Command& c, const char* line) {
-    switch (c.match) {
-    case EXACT: return std::strcmp(line, c.word) == 0;
-    case PREFIX: return std::strncmp(line, c.word, std::strlen(c.word)) == 0;
-    case FIRST_LETTER: return line[0] == c.word[0];
-    }
-    return 0;
-}
-
 void runLine(const char* line) {
     for (const Command& c : Commands) {
-        if (!matches(c, line)) continue;
+        if (!matchesWord(line, c.word, c.match)) continue;
         if (c.fen) loadTestPosition(c.fen);
         if (c.action) c.action(line);
         return;
@@ -504,7 +446,7 @@ void consoleLoop() {
     std::printf("\nWelcome in vendolino\n");
     std::printf("type \"help\" to show commands list\n");
 
-    char line[CONSOLE_LINE];
+    char line[LINE_SIZE];
     for (;;) {
         std::fflush(stdout);
         std::printf("\nvendolino> ");

@@ -1,11 +1,11 @@
 // Start-up: settings, the initial position, the banner and the choice of
 // front end.
 #include <cstdio>
-#include <cstring>
 
 #include "board/position.h"
 #include "config/params.h"
 #include "eval/pawns.h"
+#include "frontend/input.h"
 #include "search/tt.h"
 #include "shell/console.h"
 #include "shell/startup.h"
@@ -17,10 +17,6 @@
 namespace vendolino {
 
 namespace {
-
-// 255 characters of a line at a time, newline included; a longer line
-// comes in pieces, each read as a line of its own.
-constexpr int MODE_LINE = 256;
 
 // Each console entry allocates the tables afresh with the configured sizes.
 void enterConsole() {
@@ -49,21 +45,23 @@ int engineMain() {
     std::printf("%s\n\n", "version 0.12");
     std::printf("enter 'console' for console mode...");
 
-    char line[MODE_LINE];
+    // A line longer than 255 characters comes in pieces, each read as a
+    // line of its own.
+    char line[LINE_SIZE];
     for (;;) {
-        if (!std::fgets(line, MODE_LINE, stdin)) return 0;
+        if (!readLine(line, IN_PIECES)) return 0;
         std::fflush(stdout);
-        if (line[0] == '\n') continue;
-        if (std::strncmp(line, "xboard", 6) == 0) {
+        if (line[0] == '\0') continue;
+        if (startsWith(line, "xboard")) {
             engineParams.xboardMode = 1;
             xboardLoop();
             if (engineParams.quitRequested == 1) return 0;
-        } else if (std::strncmp(line, "uci", 3) == 0) {
+        } else if (startsWith(line, "uci")) {
             uciLoop(line);
             if (engineParams.quitRequested == 1) return 0;
-        } else if (std::strncmp(line, "help", 4) == 0) {
+        } else if (startsWith(line, "help")) {
             printUsage();
-        } else if (std::strncmp(line, "quit", 4) == 0) {
+        } else if (startsWith(line, "quit")) {
             return 0;
         } else if (line[0] == 'c') {
             enterConsole();

@@ -21,6 +21,7 @@
 #include "book/book.h"
 #include "config/params.h"
 #include "eval/pawns.h"
+#include "frontend/input.h"
 #include "search/bench.h"
 #include "search/think.h"
 #include "search/timectl.h"
@@ -119,14 +120,13 @@ struct Words {
     }
 };
 
-// A whole decimal number (optional sign); false for anything else.
+// A number that is the whole word (as "%d" reads it, clamped to 32 bits);
+// false for anything else.
 bool parseNumber(const std::string& word, std::int64_t& out) {
-    if (word.empty() || word.size() > 18) return false;
-    std::size_t i = word[0] == '-' || word[0] == '+' ? 1 : 0;
-    if (i == word.size()) return false;
-    for (std::size_t k = i; k < word.size(); ++k)
-        if (word[k] < '0' || word[k] > '9') return false;
-    out = std::strtoll(word.c_str(), nullptr, 10);
+    std::int32_t v = 0;
+    const char* end = nullptr;
+    if (word.empty() || !readNumber(word.c_str(), v, &end) || *end != '\0') return false;
+    out = v;
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "config/params.h"
+#include "frontend/input.h"
 #include "search/think.h"
 #include "search/timectl.h"
 
@@ -19,20 +20,6 @@ char pendingText[LINE_SIZE];
 std::atomic<std::int32_t> ponderHit{0};
 
 namespace {
-
-bool isPrefix(const char* line, const char* word) {
-    return std::strncmp(line, word, std::strlen(word)) == 0;
-}
-
-// The number after "word ", when there is one.
-int numberAfter(const char* line, int wordLength, std::int32_t& out) {
-    if (int(std::strlen(line)) <= wordLength) return 0;
-    char* end = nullptr;
-    const long long v = std::strtoll(line + wordLength + 1, &end, 10);
-    if (end == line + wordLength + 1) return 0;
-    out = std::int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
-    return 1;
-}
 
 // Move texts compare without the blank that stands for "no promotion".
 bool sameMoveText(const char* a, const char* b) {
@@ -54,24 +41,11 @@ void stopSearch() { searchInfo.stop = 1; }
 bool endsBackgroundSearch(const char* line) {
     static const char* const Exact[] = {"quit", "force", "undo", "remove", "white", "black"};
     for (const char* w : Exact)
-        if (std::strcmp(line, w) == 0) return true;
-    return isPrefix(line, "result") || isPrefix(line, "setboard");
+        if (isWord(line, w)) return true;
+    return startsWith(line, "result") || startsWith(line, "setboard");
 }
 
 }  // namespace
-
-int readLine(char* buffer) {
-    int n = 0, c = 0;
-    bool any = false;
-    while ((c = std::getc(stdin)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        if (n < LINE_SIZE - 1) buffer[n++] = char(c);
-    }
-    if (n > 0 && buffer[n - 1] == '\r') --n;
-    buffer[n] = '\0';
-    return any ? 1 : 0;
-}
 
 void* ponderThread(void*) {
     searchInfo.bestMove = think(true);
@@ -96,28 +70,18 @@ void* inputReader(void* pendingBuffer) {
             return nullptr;
         }
         std::memcpy(pending, line, LINE_SIZE);
-        std::int32_t v = 0;
-        if (std::strcmp(line, "exit") == 0) {
+        if (isWord(line, "exit")) {
             engineParams.engineSide = SIDE_NONE;
             stopSearch();
             return nullptr;
         }
-        if (isPrefix(line, "time")) {
-            if (numberAfter(line, 4, v)) timeControl.ownTime = v;
-            std::printf("#DEBUG time:%d\n", int(timeControl.ownTime));
+        if (clockCommand(line)) {
             std::fflush(stdout);
             if (searchInfo.stop) return nullptr;
             continue;
         }
-        if (isPrefix(line, "otim")) {
-            if (numberAfter(line, 4, v)) timeControl.oppTime = v;
-            std::printf("#DEBUG otim:%d\n", int(timeControl.oppTime));
-            std::fflush(stdout);
-            if (searchInfo.stop) return nullptr;
-            continue;
-        }
-        if (isPrefix(line, "usermove")) {
-            const char* move = std::strlen(line) > 9 ? line + 9 : "";
+        if (startsWith(line, "usermove")) {
+            const char* move = argumentOf(line, "usermove");
             if (engineParams.pondering && sameMoveText(move, engineParams.ponderText)) {
                 if (searchInfo.depth >= engineParams.safePly) {
                     engineParams.pendingLine = 1;
@@ -134,25 +98,25 @@ void* inputReader(void* pendingBuffer) {
             stopSearch();
             return nullptr;
         }
-        if (std::strcmp(line, "new") == 0) {
+        if (isWord(line, "new")) {
             engineParams.ponderEnabled = 0;
             engineParams.pondering = 0;
             engineParams.pendingLine = 1;
             stopSearch();
             return nullptr;
         }
-        if (isPrefix(line, "easy")) {
+        if (startsWith(line, "easy")) {
             stopSearch();
             engineParams.ponderEnabled = 0;
             return nullptr;
         }
-        if (std::strcmp(line, "go") == 0) {
+        if (isWord(line, "go")) {
             stopSearch();
             engineParams.pendingLine = 1;
             return nullptr;
         }
         // A ping is answered at once, as the interface waits for it.
-        if (isPrefix(line, "ping")) {
+        if (startsWith(line, "ping")) {
             std::printf("pong%s\n", line + 4);
             std::fflush(stdout);
             if (searchInfo.stop) return nullptr;

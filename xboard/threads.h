@@ -5,10 +5,9 @@
 #include <atomic>
 #include <cstdint>
 
-namespace vendolino {
+#include "frontend/input.h"
 
-// Command lines: at most 255 characters and the terminator.
-constexpr int LINE_SIZE = 256;
+namespace vendolino {
 
 // Line the input reader left for the command loop; read only after both
 // threads have been joined, and only while engineParams.pendingLine is 1.
@@ -18,11 +17,6 @@ extern char pendingText[LINE_SIZE];
 // the ponder search was still below safePly: that search went on as the
 // engine's real search and its result is to be played.
 extern std::atomic<std::int32_t> ponderHit;
-
-// Read one line from standard input into buffer (LINE_SIZE bytes): the
-// first 255 characters are kept, the rest of a longer line is dropped, the
-// newline (and a carriage return before it) is cut. 0 at end of input.
-int readLine(char* buffer);
 
 // Thread entries: the search on the pondered or analysed position, and the
 // reader (argument: the pending line buffer).

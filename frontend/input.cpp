@@ -1,0 +1,77 @@
+// Line reading, command words, numbers and clock commands of the front ends.
+#include "frontend/input.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/position.h"
+#include "search/timectl.h"
+
+namespace vendolino {
+
+int readLine(char* buffer, LongLine rule) {
+    int n = 0, c = 0;
+    bool any = false;
+    while ((c = std::getc(stdin)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        if (n < LINE_SIZE - 1) buffer[n++] = char(c);
+        if (n == LINE_SIZE - 1 && rule == IN_PIECES) break;
+    }
+    if (n > 0 && buffer[n - 1] == '\r') --n;
+    buffer[n] = '\0';
+    return any ? 1 : 0;
+}
+
+int matchesWord(const char* line, const char* word, Match match) {
+    switch (match) {
+    case EXACT: return std::strcmp(line, word) == 0;
+    case PREFIX: return std::strncmp(line, word, std::strlen(word)) == 0;
+    case FIRST_LETTER: return line[0] == word[0];
+    }
+    return 0;
+}
+
+const char* argumentOf(const char* line, const char* word) {
+    const std::size_t n = std::strlen(word);
+    return std::strlen(line) > n ? line + n + 1 : "";
+}
+
+int readNumber(const char* text, std::int32_t& value, const char** end) {
+    char* stop = nullptr;
+    const long long v = std::strtoll(text, &stop, 10);
+    if (stop == text) return 0;
+    value = std::int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+    if (end) *end = stop;
+    return 1;
+}
+
+int wordNumber(const char* line, const char* word, std::int32_t& value) {
+    if (!startsWith(line, word)) return 0;
+    return readNumber(line + std::strlen(word), value);
+}
+
+int looksLikeMove(const char* s) {
+    return s[0] >= 'a' && s[0] <= 'h' && s[1] >= '1' && s[1] <= '8' && s[2] >= 'a' &&
+           s[2] <= 'h' && s[3] >= '1' && s[3] <= '8';
+}
+
+int sideToMove() { return blackToMove(currentPosition) ? 1 : 0; }
+
+ClockCommand clockCommand(const char* line) {
+    std::int32_t v = 0;
+    if (startsWith(line, "time")) {
+        if (readNumber(argumentOf(line, "time"), v)) timeControl.ownTime = v;
+        std::printf("#DEBUG time:%d\n", int(timeControl.ownTime));
+        return OWN_CLOCK;
+    }
+    if (startsWith(line, "otim")) {
+        if (readNumber(argumentOf(line, "otim"), v)) timeControl.oppTime = v;
+        std::printf("#DEBUG otim:%d\n", int(timeControl.oppTime));
+        return OPP_CLOCK;
+    }
+    return NOT_CLOCK;
+}
+
+}  // namespace vendolino

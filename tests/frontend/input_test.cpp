@@ -1,0 +1,73 @@
+// The command-word and number helpers the front ends share.
+#include "frontend/input.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+using namespace vendolino;
+
+namespace {
+
+struct NumberCase {
+    const char* line;
+    const char* word;
+    int ok;
+    std::int32_t value;
+};
+
+// "word %d" as the commands read it: blanks, a sign, clamping, and lines
+// with no number at all.
+constexpr NumberCase NumberCases[] = {
+    {"sd 12", "sd", 1, 12},
+    {"sd12", "sd", 1, 12},
+    {"sd \t 7x", "sd", 1, 7},
+    {"sd -3", "sd", 1, -3},
+    {"sd +4", "sd", 1, 4},
+    {"sd + 4", "sd", 0, 99},
+    {"sd", "sd", 0, 99},
+    {"sdx", "sd", 0, 99},
+    {"memory 99999999999999999999", "memory", 1, INT32_MAX},
+    {"memory -99999999999999999999", "memory", 1, INT32_MIN},
+    {"st 5", "sd", 0, 99},
+};
+
+TEST(FrontendInput, WordNumber) {
+    for (const auto& c : NumberCases) {
+        SCOPED_TRACE(c.line);
+        std::int32_t v = 99;
+        EXPECT_EQ(wordNumber(c.line, c.word, v), c.ok);
+        EXPECT_EQ(v, c.value);
+    }
+}
+
+TEST(FrontendInput, ReadNumberLeavesTheRest) {
+    const char* rest = nullptr;
+    std::int32_t a = 0, b = 0;
+    ASSERT_EQ(readNumber(" 40 5:30", a, &rest), 1);
+    EXPECT_EQ(a, 40);
+    ASSERT_EQ(readNumber(rest, b, &rest), 1);
+    EXPECT_EQ(b, 5);
+    EXPECT_STREQ(rest, ":30");
+}
+
+TEST(FrontendInput, WordsAndArguments) {
+    EXPECT_TRUE(isWord("new", "new"));
+    EXPECT_FALSE(isWord("news", "new"));
+    EXPECT_TRUE(startsWith("hardly", "hard"));
+    EXPECT_FALSE(startsWith("har", "hard"));
+    EXPECT_TRUE(matchesWord("sizes", "s", FIRST_LETTER));
+    EXPECT_FALSE(matchesWord("", "s", FIRST_LETTER));
+    EXPECT_STREQ(argumentOf("usermove e2e4", "usermove"), "e2e4");
+    EXPECT_STREQ(argumentOf("usermove", "usermove"), "");
+    EXPECT_STREQ(argumentOf("usermove ", "usermove"), "");
+}
+
+TEST(FrontendInput, MoveShape) {
+    for (const char* yes : {"e2e4", "a1h8", "e7e8q", "h2h1x"}) EXPECT_TRUE(looksLikeMove(yes)) << yes;
+    for (const char* no : {"", "e2", "e2e", "i2e4", "e0e4", "e2e9", "E2E4", "ping"})
+        EXPECT_FALSE(looksLikeMove(no)) << no;
+}
+
+}  // namespace
