@@ -226,23 +226,21 @@ void genCapturesBody(const Scacchiera* p, CaptureList& list) {
     addCaptures(p, list, MT_KING_CAPTURE, k, KingAttacks[k] & opp);
 }
 
-// The entry with the highest score (the first of equals) leaves the list;
-// the last entry takes its place.
-Mossa takeBestCapture(CaptureList& list) {
-    int best = 0;
-    for (int i = 1; i < list.count; ++i)
-        if (list.entries[i].score > list.entries[best].score) best = i;
-    const Mossa m = list.entries[best].move;
-    list.entries[best] = list.entries[--list.count];
-    return m;
-}
-
 // The mover's king may be taken in the position just made.
 inline bool leftInCheck() { return oppKingAttacked() != 0; }
 
 }  // namespace
 
 void clearCaptureList(CaptureList& list) { std::memset(&list, 0, sizeof list); }
+
+Mossa pickCapture(CaptureList& list) {
+    int best = 0;
+    for (int i = 1; i < list.count; ++i)
+        if (list.entries[i].score > list.entries[best].score) best = i;
+    const Mossa m = list.entries[best].move;
+    list.entries[best] = list.entries[list.count - 1];
+    return m;
+}
 
 void clearMoveList(MoveList& list) { std::memset(&list, 0, sizeof list); }
 
@@ -415,7 +413,7 @@ void genAllMoves(Mossa* out, int& count) {
     genCaptures(captures);
     genQuiet(quiets);
     count = 0;
-    while (captures.count > 0) out[count++] = takeBestCapture(captures);
+    for (; captures.count > 0; --captures.count) out[count++] = pickCapture(captures);
     for (int i = quiets.count - 1; i >= 0; --i) out[count++] = quiets.moves[i];
 }
 

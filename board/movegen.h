@@ -63,6 +63,9 @@ static_assert(sizeof(RootMove) == 12);
 constexpr int MAX_ROOT_MOVES = 256;
 
 void clearCaptureList(CaptureList& list);
+// The move of the highest-scored entry (the earliest of equals); the last
+// entry takes its place and the caller then decrements the count.
+Mossa pickCapture(CaptureList& list);
 void clearMoveList(MoveList& list);
 
 void genQuiet(MoveList& list);

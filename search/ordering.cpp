@@ -9,15 +9,6 @@ namespace vendolino {
 std::int32_t history[2][64][64];
 std::uint32_t killer[64][2];
 
-Mossa pickCapture(CaptureList& list) {
-    int best = 0;
-    for (int i = 1; i < list.count; ++i)
-        if (list.entries[i].score > list.entries[best].score) best = i;
-    const Mossa m = list.entries[best].move;
-    list.entries[best] = list.entries[list.count - 1];
-    return m;
-}
-
 bool removeMove(MoveList& list, Mossa m) {
     for (int i = 0; i < list.count; ++i) {
         if (list.moves[i] == m) {

@@ -1,4 +1,4 @@
-// Move ordering: capture picking, hash-move removal, killers and history.
+// Move ordering: hash-move removal, killers and history.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +12,6 @@ namespace vendolino {
 extern std::int32_t history[2][64][64];
 // Two killers per ply, slot 0 the most recent. Cleared every iteration.
 extern std::uint32_t killer[64][2];
-
-// The move of the highest-scored entry (the earliest of equals); the last
-// entry takes its place and the caller then decrements the count.
-Mossa pickCapture(CaptureList& list);
 
 // Remove the first entry equal to m, the last entry taking its place.
 bool removeMove(MoveList& list, Mossa m);

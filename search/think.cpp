@@ -9,7 +9,7 @@
 #include "board/position.h"
 #include "config/params.h"
 #include "search/ordering.h"
-#include "search/pivotsort.h"
+#include "board/pivotsort.h"
 #include "search/search.h"
 #include "search/timectl.h"
 #include "search/tt.h"
@@ -79,11 +79,6 @@ void printLine(const LineRecord& line) {
 
 void sortByScore(RootMove* list, int first, int last) {
     pivotSort(list, first, last, [](const RootMove& e, const RootMove& p) { return e.score > p.score; });
-}
-
-void sortByTbValue(RootMove* list, int first, int last) {
-    pivotSort(list, first, last,
-              [](const RootMove& e, const RootMove& p) { return e.tbValue < p.tbValue; });
 }
 
 std::int16_t rootSearch(RootMove* list, int count, std::int16_t depth, std::int16_t alpha,

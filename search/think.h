@@ -61,10 +61,9 @@ std::int16_t rootSearch(RootMove* list, int count, std::int16_t depth, std::int1
                         std::int16_t beta, LineRecord& line, std::int16_t mateBound,
                         std::int16_t tbMen);
 
-// Quicksorts of root entries first..last: descending score, ascending
-// tablebase value. Ties come out in the order the partition leaves them.
+// Quicksort of root entries first..last by descending score. Ties come out
+// in the order the partition leaves them.
 void sortByScore(RootMove* list, int first, int last);
-void sortByTbValue(RootMove* list, int first, int last);
 
 // Head of a thinking line: depth, score, centiseconds, nodes.
 void printThinking(std::int32_t depth, std::int32_t score);

@@ -19,7 +19,7 @@
 #include "frontend/input.h"
 #include "search/bench.h"
 #include "search/gameend.h"
-#include "search/pivotsort.h"
+#include "board/pivotsort.h"
 #include "search/think.h"
 #include "search/timectl.h"
 #include "search/tt.h"

@@ -12,7 +12,6 @@
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
-#include "search/ordering.h"
 #include "tablebase/registry.h"
 #include "tablebase/tbfile.h"
 #include "tablebase/tbindex.h"
@@ -59,6 +58,39 @@ bool fillSquares(const std::uint8_t* order, int from, int n, const TableView& v,
     return count == n;
 }
 
+// Index of the current position in a pieces-only section; false when the
+// pieces do not fit its description.
+bool piecesIndex(const TableView& v, int n, int encoding, const std::uint8_t* order,
+                 const std::uint8_t* groups, const std::int32_t* factor, std::uint64_t& idx) {
+    int p[6];
+    int count = 0;
+    if (!fillSquares(order, 0, n, v, 0, p, count)) return false;
+    idx = encodePieces(n, encoding, groups, p, factor);
+    return true;
+}
+
+// The squares of the leading pawns (of kind lead) into p[0..], and the file
+// block they choose; -1 when they do not fit.
+int leadingPawnBlock(int lead, int leading, int n, const TableView& v, int* p, int& count) {
+    if (!appendSquares(lead, v, v.squareFlip, p, count, n) || count != leading) return -1;
+    return leadingPawnFile(leading, p);
+}
+
+// Index in the section of the chosen block, the leading pawns already in p[].
+bool pawnsIndex(const TableView& v, int n, const std::uint8_t pawnCount[2], const std::uint8_t* order,
+                const std::uint8_t* groups, const std::int32_t* factor, int* p, int& count,
+                std::uint64_t& idx) {
+    if (!fillSquares(order, pawnCount[0], n, v, v.squareFlip, p, count)) return false;
+    idx = encodePawns(n, pawnCount, groups, p, factor);
+    return true;
+}
+
+// A probe without an answer.
+int noAnswer(int& success) {
+    success = 0;
+    return 0;
+}
+
 bool loadWdlLocked(WdlTable* t, std::uint64_t K) {
     std::lock_guard<std::mutex> lock(tbMutex);
     if (t->ready.load(std::memory_order_relaxed)) return true;
@@ -82,6 +114,29 @@ bool legalAfterMake(Mossa m) {
         return false;
     }
     return true;
+}
+
+// The tables know nothing of en passant: the best WDL class among the
+// en-passant captures of the position (NO_EN_PASSANT when there is none),
+// and whether they are all its legal moves.
+constexpr int NO_EN_PASSANT = -3;
+
+int bestEnPassant(bool& onlyEnPassant, int& success) {
+    Mossa moves[MAX_CAPTURES + MAX_QUIETS];
+    int count = 0;
+    genLegalMoves(moves, count);
+    int best = NO_EN_PASSANT, enPassant = 0;
+    for (int i = 0; i < count; ++i) {
+        if (moveType(moves[i]) != MT_EN_PASSANT) continue;
+        ++enPassant;
+        makeMoveFast(moves[i]);
+        int c = -probeCaptures(-2, 2, success);
+        takeBack();
+        if (success == 0) break;
+        best = std::max(best, c);
+    }
+    onlyEnPassant = enPassant == count;
+    return best;
 }
 
 }  // namespace
@@ -124,49 +179,29 @@ int probeWdlTable(int& success) {
     const std::uint64_t K = materialKey(0);
     if (K == KvKKey) return 0;
     WdlTable* t = findTable(K);
-    if (!t) {
-        success = 0;
-        return 0;
-    }
-    if (!t->ready.load(std::memory_order_acquire) && !loadWdlLocked(t, K)) {
-        success = 0;
-        return 0;
-    }
+    if (!t || (!t->ready.load(std::memory_order_acquire) && !loadWdlLocked(t, K))) return noAnswer(success);
     const TableView v = viewOf(K, t->key, t->symmetric);
     const int n = t->pieceCount;
-    int p[6];
-    int count = 0;
     const SectionDecoder* d;
-    std::uint64_t idx;
+    std::uint64_t idx = 0;
+    bool placed;
     if (!t->hasPawns) {
         const WdlPieceTable* pt = static_cast<const WdlPieceTable*>(t);
         d = pt->sections[v.side];
-        if (!d || !fillSquares(pt->order[v.side], 0, n, v, 0, p, count)) {
-            success = 0;
-            return 0;
-        }
-        idx = encodePieces(n, pt->encoding, pt->groups[v.side], p, pt->factor[v.side]);
+        placed = piecesIndex(v, n, pt->encoding, pt->order[v.side], pt->groups[v.side], pt->factor[v.side], idx);
     } else {
         const WdlPawnTable* pt = static_cast<const WdlPawnTable*>(t);
-        const int lead = pt->file[0].order[0][0];
-        const int leading = pt->pawnCount[0];
-        if (!appendSquares(lead, v, v.squareFlip, p, count, n) || count != leading) {
-            success = 0;
-            return 0;
-        }
-        const WdlPawnFile& b = pt->file[leadingPawnFile(leading, p)];
+        int p[6];
+        int count = 0;
+        const int f = leadingPawnBlock(pt->file[0].order[0][0], pt->pawnCount[0], n, v, p, count);
+        if (f < 0) return noAnswer(success);
+        const WdlPawnFile& b = pt->file[f];
         d = b.sections[v.side];
-        if (!d || !fillSquares(b.order[v.side], leading, n, v, v.squareFlip, p, count)) {
-            success = 0;
-            return 0;
-        }
-        idx = encodePawns(n, pt->pawnCount, b.groups[v.side], p, b.factor[v.side]);
+        placed = pawnsIndex(v, n, pt->pawnCount, b.order[v.side], b.groups[v.side], b.factor[v.side], p, count,
+                            idx);
     }
     std::uint8_t value;
-    if (!decodeValueChecked(d, idx, value) || value > 4) {
-        success = 0;
-        return 0;
-    }
+    if (!d || !placed || !decodeValueChecked(d, idx, value) || value > 4) return noAnswer(success);
     return int(value) - 2;
 }
 
@@ -189,10 +224,7 @@ int probeDtzTable(int wdl, int& success) {
     }
     if (slot < 0) {
         WdlTable* w = findTable(K);
-        if (!w) {
-            success = 0;
-            return 0;
-        }
+        if (!w) return noAnswer(success);
         const int mirror = K != w->key ? 1 : 0;
         char name[16];
         materialName(mirror, name);
@@ -202,16 +234,13 @@ int probeDtzTable(int wdl, int& success) {
         DtzCache[0].table = loadDtzTable(name, w);
     }
     const DtzTable* t = DtzCache[0].table;
-    if (!t) {
-        success = 0;
-        return 0;
-    }
+    if (!t) return noAnswer(success);
 
     const TableView v = viewOf(K, t->key, t->symmetric);
     const int n = t->pieceCount;
-    int p[6];
-    int count = 0;
-    int res;
+    const SectionDecoder* d;
+    std::uint64_t idx = 0;
+    bool placed;
     std::uint8_t flags;
     const std::uint8_t* map;
     std::uint64_t mappedSize;
@@ -222,53 +251,32 @@ int probeDtzTable(int wdl, int& success) {
             success = -1;
             return 0;
         }
-        if (!fillSquares(pt->order, 0, n, v, 0, p, count)) {
-            success = 0;
-            return 0;
-        }
-        std::uint64_t idx = encodePieces(n, pt->encoding, pt->groups, p, pt->factor);
-        std::uint8_t value;
-        if (!decodeValueChecked(pt->sections, idx, value)) {
-            success = 0;
-            return 0;
-        }
-        res = value;
+        d = pt->sections;
+        placed = piecesIndex(v, n, pt->encoding, pt->order, pt->groups, pt->factor, idx);
         map = pt->valueMaps + pt->mapIndex[WdlToMap[wdl + 2]];
         mappedSize = pt->mappedSize;
     } else {
         const DtzPawnTable* pt = static_cast<const DtzPawnTable*>(t);
-        const int lead = pt->file[0].order[0];
-        const int leading = pt->pawnCount[0];
-        if (!appendSquares(lead, v, v.squareFlip, p, count, n) || count != leading) {
-            success = 0;
-            return 0;
-        }
-        const int f = leadingPawnFile(leading, p);
+        int p[6];
+        int count = 0;
+        const int f = leadingPawnBlock(pt->file[0].order[0], pt->pawnCount[0], n, v, p, count);
+        if (f < 0) return noAnswer(success);
         const DtzPawnFile& b = pt->file[f];
         flags = pt->sectionFlags[f];
         if ((flags & DTZ_FLAG_SIDE) != v.side) {
             success = -1;
             return 0;
         }
-        if (!b.sections || !fillSquares(b.order, leading, n, v, v.squareFlip, p, count)) {
-            success = 0;
-            return 0;
-        }
-        std::uint64_t idx = encodePawns(n, pt->pawnCount, b.groups, p, b.factor);
-        std::uint8_t value;
-        if (!decodeValueChecked(b.sections, idx, value)) {
-            success = 0;
-            return 0;
-        }
-        res = value;
+        d = b.sections;
+        placed = pawnsIndex(v, n, pt->pawnCount, b.order, b.groups, b.factor, p, count, idx);
         map = pt->valueMaps + pt->mapIndex[f][WdlToMap[wdl + 2]];
         mappedSize = pt->mappedSize;
     }
+    std::uint8_t value;
+    if (!d || !placed || !decodeValueChecked(d, idx, value)) return noAnswer(success);
+    int res = value;
     if (flags & DTZ_FLAG_MAPPED) {
-        if (std::uint64_t(map + res - t->data) >= mappedSize) {
-            success = 0;
-            return 0;
-        }
+        if (std::uint64_t(map + res - t->data) >= mappedSize) return noAnswer(success);
         res = map[res];
     }
     if (!(flags & ExactDtzFlags[wdl + 2]) || (wdl & 1)) res *= 2;
@@ -310,23 +318,13 @@ int probeWdl(int& success) {
     if (currentPosition->epFile == EP_NONE) return v;
     if (success == 0) return 0;
 
-    Mossa moves[MAX_CAPTURES + MAX_QUIETS];
-    int count = 0;
-    genLegalMoves(moves, count);
-    int best = -3, enPassant = 0;
-    for (int i = 0; i < count; ++i) {
-        if (moveType(moves[i]) != MT_EN_PASSANT) continue;
-        ++enPassant;
-        makeMoveFast(moves[i]);
-        int c = -probeCaptures(-2, 2, success);
-        takeBack();
-        if (success == 0) return 0;
-        best = std::max(best, c);
-    }
-    if (best == -3) return v;
+    bool onlyEnPassant;
+    const int best = bestEnPassant(onlyEnPassant, success);
+    if (success == 0) return 0;
+    if (best == NO_EN_PASSANT) return v;
     if (best >= v) return best;
     if (v != 0) return v;
-    if (enPassant == count) return best;
+    if (onlyEnPassant) return best;
     return 0;
 }
 
@@ -407,20 +405,10 @@ int probeDtz(int& success) {
     if (currentPosition->epFile == EP_NONE) return d;
     if (success == 0) return 0;
 
-    Mossa moves[MAX_CAPTURES + MAX_QUIETS];
-    int count = 0;
-    genLegalMoves(moves, count);
-    int e = -3, enPassant = 0;
-    for (int i = 0; i < count; ++i) {
-        if (moveType(moves[i]) != MT_EN_PASSANT) continue;
-        ++enPassant;
-        makeMoveFast(moves[i]);
-        int c = -probeCaptures(-2, 2, success);
-        takeBack();
-        if (success == 0) return 0;
-        e = std::max(e, c);
-    }
-    if (e == -3) return d;
+    bool onlyEnPassant;
+    int e = bestEnPassant(onlyEnPassant, success);
+    if (success == 0) return 0;
+    if (e == NO_EN_PASSANT) return d;
     e = WdlToDtz[e + 2];
     if (d < -100) {
         if (e >= 0) d = e;
@@ -433,7 +421,7 @@ int probeDtz(int& success) {
     } else {
         if (e >= 0)
             d = e;
-        else if (enPassant == count)
+        else if (onlyEnPassant)
             d = e;
     }
     return d;

@@ -87,6 +87,23 @@ void setDir(char* dir, bool& usable, const char* value) {
         dir[0] = 0;
 }
 
+// A folder as the table paths are formed under it ("" is the root folder).
+const char* folderText(const char* dir, bool usable) {
+    if (!usable) return "none (longer than 127 characters)";
+    return dir[0] ? dir : "/";
+}
+
+// The folders searched: the WDL one at registration, the DTZ one when a DTZ
+// table is first probed. A line for interfaces to pass over.
+void printFolders() {
+    const char* wdl = folderText(wdlDir, wdlDirUsable);
+    const char* dtz = folderText(dtzDir, dtzDirUsable);
+    if (std::strcmp(wdl, dtz) == 0)
+        std::printf("#DEBUG Syzygy path: %s\n", wdl);
+    else
+        std::printf("#DEBUG Syzygy path: %s (WDL), %s (DTZ)\n", wdl, dtz);
+}
+
 void fileUnder(std::uint64_t key, WdlTable* table) {
     TableSlot* bucket = TableIndex[key >> 54];
     for (int i = 0; i < HSHMAX; ++i)
@@ -109,6 +126,24 @@ void releaseRegistry() {
 
 const std::uint64_t (&MaterialRandom)[2][7][64] = MaterialValues.z;
 const std::uint64_t KvKKey = MaterialValues.z[0][KING][0] ^ MaterialValues.z[1][KING][0];
+
+void nameCounts(const char* name, int n[2][7]) {
+    for (int c = 0; c < 2; ++c)
+        for (int t = 0; t < 7; ++t) n[c][t] = 0;
+    int colour = 0;
+    for (const char* c = name; *c; ++c) {
+        switch (*c) {
+            case 'v': colour = 1; break;
+            case 'K': ++n[colour][KING]; break;
+            case 'Q': ++n[colour][QUEEN]; break;
+            case 'R': ++n[colour][ROOK]; break;
+            case 'B': ++n[colour][BISHOP]; break;
+            case 'N': ++n[colour][KNIGHT]; break;
+            case 'P': ++n[colour][PAWN]; break;
+            default: break;
+        }
+    }
+}
 
 std::uint64_t materialKeyOfCounts(const int n[2][7], int mirror) {
     std::uint64_t key = 0;
@@ -145,20 +180,8 @@ void registerTable(const char* name) {
     if (!f) return;
     std::fclose(f);
 
-    int n[2][7] = {};
-    int colour = 0;
-    for (const char* c = name; *c; ++c) {
-        switch (*c) {
-            case 'v': colour = 1; break;
-            case 'K': ++n[colour][KING]; break;
-            case 'Q': ++n[colour][QUEEN]; break;
-            case 'R': ++n[colour][ROOK]; break;
-            case 'B': ++n[colour][BISHOP]; break;
-            case 'N': ++n[colour][KNIGHT]; break;
-            case 'P': ++n[colour][PAWN]; break;
-            default: break;
-        }
-    }
+    int n[2][7];
+    nameCounts(name, n);
     std::uint64_t key = materialKeyOfCounts(n, 0);
     std::uint64_t key2 = materialKeyOfCounts(n, 1);
     bool withPawns = n[0][PAWN] + n[1][PAWN] > 0;
@@ -232,6 +255,8 @@ void initTablebases(const char* path) {
         setDir(wdlDir, wdlDirUsable, env);
         std::printf("$WDLDIR loaded\n");
     }
+
+    printFolders();
 
     static const char L[] = "KQRBNP";
     char name[16];

@@ -82,6 +82,9 @@ void registerTable(const char* name);
 // The table filed under key, or null.
 WdlTable* findTable(std::uint64_t key);
 
+// Piece counts n[colour][piece code] of a table name ("KQRvKR"), the side
+// before the v as colour 0; other characters are passed over.
+void nameCounts(const char* name, int n[2][7]);
 // Material key of counts n[colour][piece code]; mirror 1 swaps the colours.
 std::uint64_t materialKeyOfCounts(const int n[2][7], int mirror);
 // Material key of the current position; mirror 1 counts white as colour 1.

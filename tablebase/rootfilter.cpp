@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "board/makemove.h"
+#include "board/pivotsort.h"
 #include "board/position.h"
 #include "tablebase/probe.h"
 
@@ -103,6 +104,11 @@ int rootProbe(RootMove* list, int& count, std::int32_t& score, std::int32_t& dtz
         keepOnly(list, count, [](int v) { return v == 0; });
     }
     return 1;
+}
+
+void sortByTbValue(RootMove* list, int first, int last) {
+    pivotSort(list, first, last,
+              [](const RootMove& e, const RootMove& p) { return e.tbValue < p.tbValue; });
 }
 
 }  // namespace vendolino

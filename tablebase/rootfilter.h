@@ -22,4 +22,9 @@ constexpr std::int32_t TB_ROOT_CURSED = 2;
 // score are then left alone).
 int rootProbe(RootMove* list, int& count, std::int32_t& score, std::int32_t& dtz);
 
+// Quicksort of root entries first..last by ascending tablebase value, so
+// that the fastest win comes first. Ties come out in the order the
+// partition leaves them.
+void sortByTbValue(RootMove* list, int first, int last);
+
 }  // namespace vendolino

@@ -69,22 +69,9 @@ struct Layout {
 
 // Piece counts by kind (colour * 8 + code) of a table name, white side first.
 void kindCounts(const char* name, int counts[16]) {
-    for (int i = 0; i < 16; ++i) counts[i] = 0;
-    int colour = 0;
-    for (const char* c = name; *c; ++c) {
-        int t = 0;
-        switch (*c) {
-            case 'v': colour = 8; break;
-            case 'K': t = KING; break;
-            case 'Q': t = QUEEN; break;
-            case 'R': t = ROOK; break;
-            case 'B': t = BISHOP; break;
-            case 'N': t = KNIGHT; break;
-            case 'P': t = PAWN; break;
-            default: break;
-        }
-        if (t) ++counts[colour + t];
-    }
+    int n[2][7];
+    nameCounts(name, n);
+    for (int k = 0; k < 16; ++k) counts[k] = (k & 7) < 7 ? n[k >> 3][k & 7] : 0;
 }
 
 // The order of a section must list exactly the table's pieces, so that
@@ -177,6 +164,101 @@ void placeData(Layout& l, SectionDecoder* d, const std::uint64_t sizes[3]) {
     l.toMultiple(64);
     d->blocks = l.here();
     l.skip(sizes[2]);
+}
+
+// The four value maps of one DTZ section, after the section headers.
+bool readValueMaps(Layout& l, const std::uint8_t* valueMaps, std::uint16_t mapIndex[4]) {
+    for (int i = 0; i < 4; ++i) {
+        if (!l.ok || l.off >= l.size) return l.ok = false;
+        std::uint64_t at = std::uint64_t(l.here() + 1 - valueMaps);
+        if (at > 0xFFFF) return l.ok = false;
+        mapIndex[i] = std::uint16_t(at);
+        if (!l.skip(1 + std::uint64_t(*l.here()))) return false;
+    }
+    return true;
+}
+
+// Where the description and the decoder of one section go in its record.
+struct SectionSlot {
+    std::uint8_t* order;
+    std::uint8_t* groups;
+    std::int32_t* factor;
+    SectionDecoder** decoder;
+    std::uint8_t* flags;
+    std::uint16_t* mapIndex;  // DTZ only
+    std::uint64_t S;
+    std::uint64_t sizes[3];
+};
+
+// What the file of one table holds. Every file block has a description
+// per side; the first `stored` of them have a section in the first
+// `files` blocks. Slot f * sides + s is side s of block f.
+struct TableShape {
+    int n;
+    int encoding;                   // pieces-only tables
+    const std::uint8_t* pawnCount;  // null for a pieces-only table
+    int sides;
+    int stored;
+    int files;
+    int isWdl;
+};
+
+// The layout after the header byte: the piece descriptions, the section
+// headers, the value maps (DTZ), then the index tables, the size tables
+// and the data of every section in section order.
+bool layOutTable(Layout& l, const TableShape& t, const int counts[16], SectionSlot* slots,
+                 const std::uint8_t*& valueMaps) {
+    const int blocks = t.pawnCount ? 4 : 1;  // pawn tables describe all four files
+    const int j = t.pawnCount && t.pawnCount[1] > 0 ? 2 : 1;
+    int lead = -1;
+    for (int f = 0; f < blocks; ++f) {
+        const std::uint8_t* desc = l.here();
+        if (!l.skip(std::uint64_t(t.n + j))) return false;
+        for (int s = 0; s < t.sides; ++s) {
+            SectionSlot& x = slots[f * t.sides + s];
+            const bool ok = t.pawnCount ? describePawns(t.n, t.pawnCount, desc, j, s, f, counts, lead,
+                                                        x.order, x.groups, x.factor, x.S)
+                                        : describePieces(t.n, t.encoding, desc, s, counts, x.order,
+                                                         x.groups, x.factor, x.S);
+            if (!ok) return false;
+        }
+    }
+    l.toMultiple(2);
+
+    SectionSlot* stored[8];
+    int count = 0;
+    for (int f = 0; f < t.files; ++f)
+        for (int s = 0; s < t.stored; ++s) stored[count++] = &slots[f * t.sides + s];
+    for (int i = 0; i < count; ++i)
+        *stored[i]->decoder = nextSection(l, stored[i]->S, stored[i]->sizes, *stored[i]->flags, t.isWdl);
+    if (!t.isWdl) {
+        valueMaps = l.here();
+        for (int i = 0; i < count; ++i)
+            if (l.ok && (*stored[i]->flags & DTZ_FLAG_MAPPED))
+                readValueMaps(l, valueMaps, stored[i]->mapIndex);
+        l.toMultiple(2);
+    }
+    for (int i = 0; i < count; ++i) placeIndex(l, *stored[i]->decoder, stored[i]->sizes);
+    for (int i = 0; i < count; ++i) placeSizes(l, *stored[i]->decoder, stored[i]->sizes);
+    for (int i = 0; i < count; ++i) placeData(l, *stored[i]->decoder, stored[i]->sizes);
+    if (!l.ok) return false;
+    for (int i = 0; i < count; ++i)
+        if (!*stored[i]->decoder) return false;
+    return true;
+}
+
+// A DTZ record of type T for the material of entry, over the mapping.
+template <class T>
+T* newDtzRecord(const WdlTable* entry, const std::uint8_t* data, std::uint64_t size) {
+    T* t = static_cast<T*>(std::calloc(1, sizeof(T)));
+    if (!t) return nullptr;
+    t->data = data;
+    t->mappedSize = size;
+    t->key = entry->key;
+    t->pieceCount = entry->pieceCount;
+    t->symmetric = entry->symmetric;
+    t->hasPawns = entry->hasPawns;
+    return t;
 }
 
 // Symbol lengths by depth-first walk; a symbol met again while its own
@@ -353,84 +435,39 @@ int loadWdlTable(WdlTable* entry, const char* name) {
     if (!data) return 0;
     entry->data = data;
     entry->mappedSize = size;
-
-    const int n = entry->pieceCount;
-    int counts[16];
-    kindCounts(name, counts);
-    Layout l{data, size, 0, true};
     if (size < 5 || readLe32(data) != WDL_MAGIC) {
         corrupted();
         return 0;
     }
-    const int split = data[4] & 1;
-    const int files = data[4] & 2 ? 4 : 1;
-    l.off = 5;
 
+    int counts[16];
+    kindCounts(name, counts);
+    const int split = data[4] & 1;
+    TableShape shape{entry->pieceCount, 0, nullptr, 2, split ? 2 : 1, 1, 1};
+    SectionSlot slots[8] = {};
+    std::uint8_t flags[8];
     if (!entry->hasPawns) {
         WdlPieceTable* t = static_cast<WdlPieceTable*>(entry);
-        std::uint64_t S[2] = {};
-        if (!l.skip(std::uint64_t(n) + 1)) {
-            corrupted();
-            return 0;
-        }
-        const std::uint8_t* desc = data + 5;
-        for (int s = 0; s < 2; ++s)
-            if (!describePieces(n, t->encoding, desc, s, counts, t->order[s], t->groups[s], t->factor[s],
-                                S[s])) {
-                corrupted();
-                return 0;
-            }
-        l.toMultiple(2);
-        std::uint64_t sizes[2][3] = {};
-        std::uint8_t flags;
-        t->sections[0] = nextSection(l, S[0], sizes[0], flags, 1);
-        t->sections[1] = split ? nextSection(l, S[1], sizes[1], flags, 1) : nullptr;
-        for (int s = 0; s < 2; ++s) placeIndex(l, t->sections[s], sizes[s]);
-        for (int s = 0; s < 2; ++s) placeSizes(l, t->sections[s], sizes[s]);
-        for (int s = 0; s < 2; ++s) placeData(l, t->sections[s], sizes[s]);
-        if (!l.ok || !t->sections[0] || (split && !t->sections[1])) {
-            corrupted();
-            return 0;
-        }
-        return 1;
-    }
-
-    WdlPawnTable* t = static_cast<WdlPawnTable*>(entry);
-    const int j = t->pawnCount[1] == 0 ? 1 : 2;
-    int lead = -1;
-    std::uint64_t S[4][2] = {};
-    for (int f = 0; f < 4; ++f) {
-        const std::uint8_t* desc = l.here();
-        if (!l.skip(std::uint64_t(n + j))) {
-            corrupted();
-            return 0;
-        }
+        shape.encoding = t->encoding;
         for (int s = 0; s < 2; ++s) {
-            WdlPawnFile& b = t->file[f];
-            if (!describePawns(n, t->pawnCount, desc, j, s, f, counts, lead, b.order[s], b.groups[s],
-                               b.factor[s], S[f][s])) {
-                corrupted();
-                return 0;
-            }
+            t->sections[s] = nullptr;
+            slots[s] = {t->order[s], t->groups[s], t->factor[s], &t->sections[s], &flags[s], nullptr, 0, {}};
         }
+    } else {
+        WdlPawnTable* t = static_cast<WdlPawnTable*>(entry);
+        shape.pawnCount = t->pawnCount;
+        shape.files = data[4] & 2 ? 4 : 1;
+        for (int f = 0; f < 4; ++f)
+            for (int s = 0; s < 2; ++s) {
+                WdlPawnFile& b = t->file[f];
+                b.sections[s] = nullptr;
+                slots[2 * f + s] = {b.order[s], b.groups[s], b.factor[s], &b.sections[s], &flags[2 * f + s],
+                                    nullptr, 0, {}};
+            }
     }
-    l.toMultiple(2);
-    std::uint64_t sizes[4][2][3] = {};
-    std::uint8_t flags;
-    for (int f = 0; f < files; ++f) {
-        t->file[f].sections[0] = nextSection(l, S[f][0], sizes[f][0], flags, 1);
-        t->file[f].sections[1] = split ? nextSection(l, S[f][1], sizes[f][1], flags, 1) : nullptr;
-    }
-    for (int f = 0; f < files; ++f)
-        for (int s = 0; s < 2; ++s) placeIndex(l, t->file[f].sections[s], sizes[f][s]);
-    for (int f = 0; f < files; ++f)
-        for (int s = 0; s < 2; ++s) placeSizes(l, t->file[f].sections[s], sizes[f][s]);
-    for (int f = 0; f < files; ++f)
-        for (int s = 0; s < 2; ++s) placeData(l, t->file[f].sections[s], sizes[f][s]);
-    bool ok = l.ok;
-    for (int f = 0; f < files; ++f)
-        if (!t->file[f].sections[0] || (split && !t->file[f].sections[1])) ok = false;
-    if (!ok) {
+    Layout l{data, size, 5, true};
+    const std::uint8_t* noMaps = nullptr;
+    if (!layOutTable(l, shape, counts, slots, noMaps)) {
         corrupted();
         return 0;
     }
@@ -458,22 +495,6 @@ void releaseWdlTable(WdlTable* entry) {
     entry->ready.store(0, std::memory_order_relaxed);
 }
 
-namespace {
-
-// The four value maps of one DTZ section, after its header(s).
-bool readValueMaps(Layout& l, const std::uint8_t* valueMaps, std::uint16_t mapIndex[4]) {
-    for (int i = 0; i < 4; ++i) {
-        if (!l.ok || l.off >= l.size) return l.ok = false;
-        std::uint64_t at = std::uint64_t(l.here() + 1 - valueMaps);
-        if (at > 0xFFFF) return l.ok = false;
-        mapIndex[i] = std::uint16_t(at);
-        if (!l.skip(1 + std::uint64_t(*l.here()))) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 DtzTable* loadDtzTable(const char* name, WdlTable* entry) {
     if (entry->dtzFailed) return nullptr;
     char path[TB_DIR_SIZE + 32];
@@ -484,103 +505,57 @@ DtzTable* loadDtzTable(const char* name, WdlTable* entry) {
         entry->dtzFailed = 1;
         return nullptr;
     }
+    // The mapping of a rejected file is released too: the cache retries the
+    // file once the empty slot is evicted, and a kept mapping would leak one
+    // per retry.
+    if (size < 5 || readLe32(data) != DTZ_MAGIC) {
+        corrupted();
+        unmapTableFile(data, size);
+        return nullptr;
+    }
 
-    const int n = entry->pieceCount;
     int counts[16];
     kindCounts(name, counts);
-    Layout l{data, size, 5, true};
-    const bool magicOk = size >= 5 && readLe32(data) == DTZ_MAGIC;
-    const int files = magicOk && (data[4] & 2) ? 4 : 1;
-
+    TableShape shape{entry->pieceCount, 0, nullptr, 1, 1, 1, 0};
+    SectionSlot slots[4] = {};
+    DtzTable* table;
+    const std::uint8_t** valueMaps;
     if (!entry->hasPawns) {
-        DtzPieceTable* t = static_cast<DtzPieceTable*>(std::calloc(1, sizeof(DtzPieceTable)));
+        DtzPieceTable* t = newDtzRecord<DtzPieceTable>(entry, data, size);
         if (!t) {
             unmapTableFile(data, size);
             return nullptr;
         }
-        t->data = data;
-        t->mappedSize = size;
-        t->key = entry->key;
-        t->pieceCount = entry->pieceCount;
-        t->symmetric = entry->symmetric;
-        t->hasPawns = 0;
         t->encoding = static_cast<WdlPieceTable*>(entry)->encoding;
-        std::uint64_t S = 0;
-        bool ok = magicOk && l.skip(std::uint64_t(n) + 1) &&
-                  describePieces(n, t->encoding, data + 5, 0, counts, t->order, t->groups, t->factor, S);
-        if (ok) {
-            l.toMultiple(2);
-            std::uint64_t sizes[3] = {};
-            t->sections = nextSection(l, S, sizes, t->sectionFlags, 0);
-            t->valueMaps = l.here();
-            if (l.ok && (t->sectionFlags & DTZ_FLAG_MAPPED)) readValueMaps(l, t->valueMaps, t->mapIndex);
-            l.toMultiple(2);
-            placeIndex(l, t->sections, sizes);
-            placeSizes(l, t->sections, sizes);
-            placeData(l, t->sections, sizes);
-            ok = l.ok && t->sections;
-        }
-        // The mapping of a rejected file is released too: the cache retries
-        // the file once the empty slot is evicted, and a kept mapping would
-        // leak one per retry.
-        if (!ok) {
-            corrupted();
-            freeDecoder(t->sections);
-            std::free(t);
+        shape.encoding = t->encoding;
+        slots[0] = {t->order, t->groups, t->factor, &t->sections, &t->sectionFlags, t->mapIndex, 0, {}};
+        table = t;
+        valueMaps = &t->valueMaps;
+    } else {
+        DtzPawnTable* t = newDtzRecord<DtzPawnTable>(entry, data, size);
+        if (!t) {
             unmapTableFile(data, size);
             return nullptr;
         }
-        return t;
+        const WdlPawnTable* w = static_cast<const WdlPawnTable*>(entry);
+        t->pawnCount[0] = w->pawnCount[0];
+        t->pawnCount[1] = w->pawnCount[1];
+        shape.pawnCount = t->pawnCount;
+        shape.files = data[4] & 2 ? 4 : 1;
+        for (int f = 0; f < 4; ++f) {
+            DtzPawnFile& b = t->file[f];
+            slots[f] = {b.order, b.groups, b.factor, &b.sections, &t->sectionFlags[f], t->mapIndex[f], 0, {}};
+        }
+        table = t;
+        valueMaps = &t->valueMaps;
     }
-
-    DtzPawnTable* t = static_cast<DtzPawnTable*>(std::calloc(1, sizeof(DtzPawnTable)));
-    if (!t) {
-        unmapTableFile(data, size);
-        return nullptr;
-    }
-    t->data = data;
-    t->mappedSize = size;
-    t->key = entry->key;
-    t->pieceCount = entry->pieceCount;
-    t->symmetric = entry->symmetric;
-    t->hasPawns = 1;
-    const WdlPawnTable* w = static_cast<const WdlPawnTable*>(entry);
-    t->pawnCount[0] = w->pawnCount[0];
-    t->pawnCount[1] = w->pawnCount[1];
-    const int j = t->pawnCount[1] == 0 ? 1 : 2;
-    int lead = -1;
-    std::uint64_t S[4] = {};
-    bool ok = magicOk;
-    for (int f = 0; f < 4 && ok; ++f) {
-        const std::uint8_t* desc = l.here();
-        ok = l.skip(std::uint64_t(n + j)) &&
-             describePawns(n, t->pawnCount, desc, j, 0, f, counts, lead, t->file[f].order,
-                           t->file[f].groups, t->file[f].factor, S[f]);
-    }
-    if (ok) {
-        l.toMultiple(2);
-        std::uint64_t sizes[4][3] = {};
-        for (int f = 0; f < files; ++f)
-            t->file[f].sections = nextSection(l, S[f], sizes[f], t->sectionFlags[f], 0);
-        t->valueMaps = l.here();
-        for (int f = 0; f < files; ++f)
-            if (l.ok && (t->sectionFlags[f] & DTZ_FLAG_MAPPED)) readValueMaps(l, t->valueMaps, t->mapIndex[f]);
-        l.toMultiple(2);
-        for (int f = 0; f < files; ++f) placeIndex(l, t->file[f].sections, sizes[f]);
-        for (int f = 0; f < files; ++f) placeSizes(l, t->file[f].sections, sizes[f]);
-        for (int f = 0; f < files; ++f) placeData(l, t->file[f].sections, sizes[f]);
-        ok = l.ok;
-        for (int f = 0; f < files; ++f)
-            if (!t->file[f].sections) ok = false;
-    }
-    if (!ok) {
+    Layout l{data, size, 5, true};
+    if (!layOutTable(l, shape, counts, slots, *valueMaps)) {
         corrupted();
-        for (auto& b : t->file) freeDecoder(b.sections);
-        std::free(t);
-        unmapTableFile(data, size);
+        freeDtzTable(table);
         return nullptr;
     }
-    return t;
+    return table;
 }
 
 void freeDtzTable(DtzTable* table) {

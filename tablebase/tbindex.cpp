@@ -160,17 +160,24 @@ void pawnGroups(int pieceCount, const std::uint8_t pawnCount[2], const std::uint
     }
 }
 
-// The leading group takes its factor at step orderValue; the other groups
-// take theirs in index order, each over the squares still free.
-std::uint64_t pieceFactors(const std::uint8_t* groups, int pieceCount, int orderValue, int encoding,
+namespace {
+
+// Factors from index position i on: the leading group takes its factor at
+// step orderValue over leadPlaces placements, the other colour's pawns (if
+// any) at step order2 over otherPlaces, and every later group in index
+// order over the squares still free. Returns the number of indices.
+std::uint64_t groupFactors(const std::uint8_t* groups, int pieceCount, int i, int orderValue,
+                           std::uint64_t leadPlaces, int order2, std::uint64_t otherPlaces,
                            std::int32_t* factor) {
-    int free = 64 - groups[0];
+    int free = 64 - i;
     std::uint64_t f = 1;
-    int i = groups[0];
-    for (int k = 0; i < pieceCount || k == orderValue; ++k) {
+    for (int k = 0; i < pieceCount || k == orderValue || k == order2; ++k) {
         if (k == orderValue) {
             factor[0] = std::int32_t(f);
-            f *= std::uint64_t(PivotFactor[encoding]);
+            f *= leadPlaces;
+        } else if (k == order2) {
+            factor[groups[0]] = std::int32_t(f);
+            f *= otherPlaces;
         } else {
             factor[i] = std::int32_t(f);
             f *= choose(free, groups[i]);
@@ -181,27 +188,21 @@ std::uint64_t pieceFactors(const std::uint8_t* groups, int pieceCount, int order
     return f;
 }
 
+}  // namespace
+
+std::uint64_t pieceFactors(const std::uint8_t* groups, int pieceCount, int orderValue, int encoding,
+                           std::int32_t* factor) {
+    return groupFactors(groups, pieceCount, groups[0], orderValue, std::uint64_t(PivotFactor[encoding]),
+                        -1, 0, factor);
+}
+
 std::uint64_t pawnFactors(const std::uint8_t* groups, int pieceCount, int orderValue, int order2,
                           int file, std::int32_t* factor) {
-    int i = groups[0];
-    if (order2 < 15) i += groups[i];
-    int free = 64 - i;
-    std::uint64_t f = 1;
-    for (int k = 0; i < pieceCount || k == orderValue || k == order2; ++k) {
-        if (k == orderValue) {
-            factor[0] = std::int32_t(f);
-            f *= std::uint64_t(PawnFactor[groups[0] - 1][file]);
-        } else if (k == order2) {
-            factor[groups[0]] = std::int32_t(f);
-            f *= choose(48 - groups[0], groups[groups[0]]);
-        } else {
-            factor[i] = std::int32_t(f);
-            f *= choose(free, groups[i]);
-            free -= groups[i];
-            i += groups[i];
-        }
-    }
-    return f;
+    const int leading = groups[0];
+    const bool other = order2 < 15;
+    return groupFactors(groups, pieceCount, other ? leading + groups[leading] : leading, orderValue,
+                        std::uint64_t(PawnFactor[leading - 1][file]), other ? order2 : -1,
+                        other ? choose(48 - leading, groups[leading]) : 0, factor);
 }
 
 namespace {

@@ -10,7 +10,6 @@
 
 #include "board/fen.h"
 #include "board/movegen.h"
-#include "search/think.h"
 #include "tablebase/probe.h"
 #include "tablebase/rootfilter.h"
 #include "xboard/xboard.h"
@@ -24,12 +23,6 @@ namespace {
 constexpr int TEST_LINE = 255;
 // 100 % stands for 2,500,000 lines.
 constexpr float PERCENT_DIVISOR = 25000.0f;
-
-[[noreturn]] void testFatal(const char* line) {
-    std::printf("%s\n", line);
-    std::fflush(stdout);
-    std::exit(1);
-}
 
 // The number in text up to the next comma or the end: a decimal integer,
 // 0 when there is none.
@@ -62,11 +55,18 @@ void printCounts(std::uint64_t errors, std::uint64_t badFens) {
 void tablebaseTest() {
     // 1. The input and the two logs, which grow from run to run. All three
     // are opened before any is checked, so the logs exist after a run that
-    // finds no input.
+    // finds no input. Without them the console goes on with its game.
     std::FILE* in = std::fopen("TestSyzygy/TestCase_09.txt", "r");
     std::FILE* errorLog = std::fopen("TestSyzygy/Error.txt", "a");
     std::FILE* badLog = std::fopen("TestSyzygy/BadFEN.txt", "a");
-    if (!in || !errorLog || !badLog) testFatal("File non trovato");
+    if (!in || !errorLog || !badLog) {
+        if (in) std::fclose(in);
+        if (errorLog) std::fclose(errorLog);
+        if (badLog) std::fclose(badLog);
+        std::printf("File non trovato\n");
+        std::fflush(stdout);
+        return;
+    }
 
     // 2-3. Every line: its FEN, the expected DTZ and WDL, the probes.
     std::printf("Syzygy Test started\n");

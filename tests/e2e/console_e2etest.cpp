@@ -130,7 +130,10 @@ TEST(Console, TablebaseCommands) {
         dir, "console\nsetboard 6k1/8/n4K2/Q7/8/8/8/8 w - - 0 1\nwdl\nsizes\nb\nquit\n", 60);
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0);
-    expectGolden("tablebase", run.out);
+    // The folder line names the shared folder, which differs between checkouts.
+    std::string out = run.out;
+    for (std::size_t at; (at = out.find(shared)) != std::string::npos;) out.replace(at, shared.size(), "<shared>");
+    expectGolden("tablebase", out);
 
     std::ifstream errors(dir + "/TestSyzygy/Error.txt"), bad(dir + "/TestSyzygy/BadFEN.txt");
     std::stringstream e, b;

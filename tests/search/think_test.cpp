@@ -8,6 +8,7 @@
 #include "board/position.h"
 #include "search/think.h"
 #include "shell/startup.h"
+#include "tablebase/rootfilter.h"
 
 namespace vendolino {
 namespace {

@@ -375,7 +375,8 @@ TEST_F(Probe, SymmetricPositionsAgree) {
 TEST_F(Probe, MissingDtzFileFailsTheProbe) {
     const std::string empty = makeScratchDir();
     setenv("RTBZDIR", empty.c_str(), 1);
-    EXPECT_EQ(quietInit(shared + "/syzygy"), "$DTZDIR loaded\nFound 46 tablebases.\n");
+    EXPECT_EQ(quietInit(shared + "/syzygy"), "$DTZDIR loaded\n#DEBUG Syzygy path: " + shared + "/syzygy (WDL), " +
+                                                 empty + " (DTZ)\nFound 46 tablebases.\n");
     unsetenv("RTBZDIR");
 
     load("8/8/8/3q4/8/8/3Q4/K6k w - - 0 1");
@@ -406,7 +407,7 @@ TEST_F(Probe, CorruptedOrVanishedWdlFileDisablesTheMaterial) {
     vendolino::testing::writeFile(dir, "KRvK.rtbw", "");
     // A folder opens like a file but cannot be mapped.
     std::filesystem::create_directory(dir + "/KBvK.rtbw");
-    EXPECT_EQ(quietInit(dir), "Found 3 tablebases.\n");
+    EXPECT_EQ(quietInit(dir), "#DEBUG Syzygy path: " + dir + "\nFound 3 tablebases.\n");
     std::remove((dir + "/KRvK.rtbw").c_str());
 
     struct Case { const char* fen; std::string message; };

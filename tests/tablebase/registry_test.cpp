@@ -27,6 +27,9 @@ std::string initAndCapture(const std::string& path) {
     return ::testing::internal::GetCapturedStdout();
 }
 
+// The line naming the folder searched, before the count.
+std::string pathLine(const std::string& folder) { return "#DEBUG Syzygy path: " + folder + "\n"; }
+
 int countsOf(const char* name, int n[2][7]) {
     for (int c = 0; c < 2; ++c)
         for (int t = 0; t < 7; ++t) n[c][t] = 0;
@@ -85,7 +88,7 @@ TEST(Registry, RealTableSet) {
     const std::string shared = sharedDir();
     if (shared.empty()) GTEST_SKIP() << "no shared folder with tablebases";
     std::string out = initAndCapture(shared + "/syzygy");
-    EXPECT_EQ(out, "Found 46 tablebases.\n");
+    EXPECT_EQ(out, pathLine(shared + "/syzygy") + "Found 46 tablebases.\n");
 
     // KQvKR under its own key and under the key of white K+R against K+Q.
     WdlTable* t = findTable(keyOf("KQvKR", 0));
@@ -111,7 +114,7 @@ TEST(Registry, RealTableSet) {
     EXPECT_EQ(findTable(keyOf("KRPvKR", 1))->hasPawns, 1);
 
     // A second initialisation starts from nothing.
-    EXPECT_EQ(initAndCapture(shared + "/syzygy"), "Found 46 tablebases.\n");
+    EXPECT_EQ(initAndCapture(shared + "/syzygy"), pathLine(shared + "/syzygy") + "Found 46 tablebases.\n");
     EXPECT_EQ(pieceTableCount + pawnTableCount, 46);
 }
 
@@ -121,7 +124,7 @@ TEST(Registry, EnumerationAndEntryFields) {
     const std::set<std::string> names = expectedNames();
     ASSERT_EQ(names.size(), 510u);
     for (const auto& n : names) writeFile(dir, n + ".rtbw", "");
-    EXPECT_EQ(initAndCapture(dir), "Found 510 tablebases.\n");
+    EXPECT_EQ(initAndCapture(dir), pathLine(dir) + "Found 510 tablebases.\n");
     EXPECT_EQ(pieceTableCount, TBMAX_PIECE);
     EXPECT_EQ(pawnTableCount, TBMAX_PAWN);
 
@@ -178,7 +181,7 @@ TEST(Registry, EnumerationOrder) {
         writeFile(dir, n + ".rtbw", "");
         byKey[keyOf(n.c_str(), 0)] = n;
     }
-    ASSERT_EQ(initAndCapture(dir), "Found 510 tablebases.\n");
+    ASSERT_EQ(initAndCapture(dir), pathLine(dir) + "Found 510 tablebases.\n");
 
     auto rankOf = [](const std::string& name) {
         const std::size_t v = name.find('v');
@@ -239,7 +242,7 @@ TEST(Registry, OnlyDtzFilesRegisterNothing) {
     const std::string dir = makeScratchDir();
     writeFile(dir, "KQvK.rtbz", "");
     writeFile(dir, "KRvK.rtbz", "");
-    EXPECT_EQ(initAndCapture(dir), "Found 0 tablebases.\n");
+    EXPECT_EQ(initAndCapture(dir), pathLine(dir) + "Found 0 tablebases.\n");
     EXPECT_EQ(findTable(keyOf("KQvK", 0)), nullptr);
 }
 
@@ -249,7 +252,10 @@ TEST(Registry, EnvironmentOverrides) {
     writeFile(other, "KRvK.rtbw", "");
     setenv("RTBWDIR", wdl.c_str(), 1);
     setenv("RTBZDIR", dtz.c_str(), 1);
-    EXPECT_EQ(initAndCapture(other), "$DTZDIR loaded\n$WDLDIR loaded\nFound 1 tablebases.\n");
+    // The line names the folders the overrides point at.
+    EXPECT_EQ(initAndCapture(other), "$DTZDIR loaded\n$WDLDIR loaded\n" +
+                                         pathLine(wdl + " (WDL), " + dtz + " (DTZ)") +
+                                         "Found 1 tablebases.\n");
     EXPECT_NE(findTable(keyOf("KQvK", 0)), nullptr);
     EXPECT_EQ(std::string(dtzDir), dtz);
 
@@ -257,26 +263,23 @@ TEST(Registry, EnvironmentOverrides) {
     const std::string longValue = "/" + std::string(120, 'x');
     setenv("RTBWDIR", longValue.c_str(), 1);
     unsetenv("RTBZDIR");
-    EXPECT_EQ(initAndCapture(other), "Found 1 tablebases.\n");
+    EXPECT_EQ(initAndCapture(other), pathLine(other) + "Found 1 tablebases.\n");
     EXPECT_NE(findTable(keyOf("KRvK", 0)), nullptr);
     unsetenv("RTBWDIR");
 
     // The limit is 99 characters: a folder of exactly 99 is taken, one of
     // 100 is not.
-    struct Case {
-        std::size_t length;
-        const char* out;
-    };
-    for (const Case& c : {Case{99, "$WDLDIR loaded\nFound 1 tablebases.\n"}, Case{100, "Found 1 tablebases.\n"}}) {
-        SCOPED_TRACE(c.length);
+    for (const std::size_t length : {99, 100}) {
+        SCOPED_TRACE(length);
         std::string folder = makeScratchDir() + "/";
-        ASSERT_LT(folder.size(), c.length);
-        folder += std::string(c.length - folder.size(), 'd');
+        ASSERT_LT(folder.size(), length);
+        folder += std::string(length - folder.size(), 'd');
         ASSERT_TRUE(std::filesystem::create_directory(folder));
         writeFile(folder, "KQvK.rtbw", "");
         setenv("RTBWDIR", folder.c_str(), 1);
-        EXPECT_EQ(initAndCapture(other), c.out);
-        EXPECT_NE(findTable(keyOf(c.length == 99 ? "KQvK" : "KRvK", 0)), nullptr);
+        const std::string taken = "$WDLDIR loaded\n" + pathLine(folder + " (WDL), " + other + " (DTZ)");
+        EXPECT_EQ(initAndCapture(other), (length == 99 ? taken : pathLine(other)) + "Found 1 tablebases.\n");
+        EXPECT_NE(findTable(keyOf(length == 99 ? "KQvK" : "KRvK", 0)), nullptr);
         unsetenv("RTBWDIR");
     }
 }
@@ -287,7 +290,10 @@ TEST(Registry, PathTooLongForTheDirectoryBuffers) {
     while (deep.size() < 140) deep += "/deeper";
     ASSERT_TRUE(std::filesystem::create_directories(deep));
     writeFile(deep, "KQvK.rtbw", "");
-    EXPECT_EQ(initAndCapture(deep), "Found 0 tablebases.\n");
+    EXPECT_EQ(initAndCapture(deep), pathLine("none (longer than 127 characters)") + "Found 0 tablebases.\n");
+
+    // An empty path puts the names under the root folder.
+    EXPECT_EQ(initAndCapture("").rfind(pathLine("/"), 0), 0u);
 }
 
 }  // namespace

@@ -157,18 +157,32 @@ TEST_F(TablebaseConsole, LinesAreLoggedExactlyAsRead) {
     EXPECT_EQ(log("Error.txt"), errors + errors);
 }
 
-TEST_F(TablebaseConsole, MissingFilesEndTheProgramWithStatusOne) {
-    EngineRun run = console("s\n");
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.out.find("vendolino> File non trovato\n"), std::string::npos) << run.out;
+// A test whose files cannot be opened says so and goes back to the prompt
+// with the game as it was: a word such as "show" reaches it by its first
+// letter, and a typo must not lose the position.
+TEST_F(TablebaseConsole, MissingFilesReturnToTheConsole) {
+    // A rook on a2 that only the set-up position has: a2a7 is legal only
+    // there, and the board then shows the rook on a7 (after setboard the
+    // engine plays neither side, so nothing moves it away).
+    const std::string game = "setboard 4k3/8/8/8/8/8/R7/4K3 w - - 0 1\nshow\na2a7\nb\n";
+    auto expectGameGoesOn = [&](const EngineRun& run) {
+        EXPECT_EQ(run.status, 0);
+        const std::size_t at = run.out.find("vendolino> File non trovato\n\nvendolino> ");
+        ASSERT_NE(at, std::string::npos) << run.out;
+        const std::string after = run.out.substr(at);
+        EXPECT_EQ(after.find("Illegal move"), std::string::npos) << after;
+        EXPECT_NE(after.find("7 | T |"), std::string::npos) << after;
+        EXPECT_EQ(run.out.find("Syzygy Test started"), std::string::npos);
+    };
+
+    // No folder at all.
+    expectGameGoesOn(console(game));
     EXPECT_FALSE(std::filesystem::exists(dir + "/TestSyzygy"));
 
     // The folder is there but the input is not: all three files are opened
     // before the check, so both logs are created (empty) all the same.
     std::filesystem::create_directory(dir + "/TestSyzygy");
-    run = console("s\n");
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.out.find("vendolino> File non trovato\n"), std::string::npos) << run.out;
+    expectGameGoesOn(console(game));
     EXPECT_TRUE(std::filesystem::exists(dir + "/TestSyzygy/Error.txt"));
     EXPECT_TRUE(std::filesystem::exists(dir + "/TestSyzygy/BadFEN.txt"));
     EXPECT_EQ(log("Error.txt"), "");
@@ -177,10 +191,7 @@ TEST_F(TablebaseConsole, MissingFilesEndTheProgramWithStatusOne) {
     // The input is there but a log cannot be opened for appending.
     std::filesystem::create_directories(dir + "/TestSyzygy/BadFEN.txt");
     writeFile(dir, "TestSyzygy/TestCase_09.txt", GoodLine);
-    run = console("s\n");
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.out.find("File non trovato\n"), std::string::npos);
-    EXPECT_EQ(run.out.find("Syzygy Test started"), std::string::npos);
+    expectGameGoesOn(console(game));
 }
 
 TEST_F(TablebaseConsole, ProbeReportListsTheKeptMovesByValue) {
