@@ -58,6 +58,8 @@ struct GoRequest {
     std::int64_t wtime = -1, btime = -1, winc = -1, binc = -1, movestogo = -1;
     std::int64_t depth = -1, nodes = -1, mate = -1, movetime = -1;
     bool infinite = false, ponder = false;
+    // The side to move when the search started.
+    bool black = false;
     bool hasSearchMoves = false;
     int searchMoveCount = 0;
     Mossa searchMoves[MAX_ROOT_MOVES];
@@ -87,6 +89,8 @@ std::atomic<int> answerAllowed{0};
 bool pondering = false;
 // Mate limit of the running search in moves, 0 for none.
 std::int64_t mateLimit = 0;
+// The limits a ponder search takes on at ponderhit, worked out at its go.
+std::int32_t ponderAllocated = 0, ponderMoveLimit = 0;
 
 bool sameWord(const std::string& a, const char* b) {
     if (a.size() != std::strlen(b)) return false;
@@ -260,14 +264,19 @@ std::int32_t centis(std::int64_t ms) {
     return std::int32_t(cs > NO_TIME_LIMIT ? NO_TIME_LIMIT : cs);
 }
 
-bool hasClock(const GoRequest& r, bool black) { return (black ? r.btime : r.wtime) >= 0; }
+bool hasClock(const GoRequest& r) { return (r.black ? r.btime : r.wtime) >= 0; }
+
+// A search that ends by itself, without stop or ponderhit.
+bool limited(const GoRequest& r) {
+    return hasClock(r) || r.movetime >= 0 || r.depth >= 0 || r.nodes >= 0 || r.mate > 0;
+}
 
 // Limits of the search for r, from now on. Clocks go through the engine's
 // allocation; movetime is a limit of its own; depth and node limits alone
 // leave the time open.
 void applyTimeLimits(const GoRequest& r) {
     TimeControl& tc = timeControl;
-    const bool black = blackToMove(currentPosition);
+    const bool black = r.black;
     tc.moveTimeLimit = session.moveTimeSetting;
     if (r.movetime >= 0) {
         // Stop once the elapsed centiseconds pass movetime less one, which
@@ -275,7 +284,7 @@ void applyTimeLimits(const GoRequest& r) {
         const std::int32_t limit = centis(r.movetime) - 1;
         tc.moveTimeLimit = limit > 0 ? limit : 0;
     }
-    if (hasClock(r, black)) {
+    if (hasClock(r)) {
         const std::int64_t own = black ? r.btime : r.wtime;
         const std::int64_t opp = black ? r.wtime : r.btime;
         const std::int64_t inc = black ? r.binc : r.winc;
@@ -415,11 +424,11 @@ void goCommand(Words& words) {
         }
     }
     request = GoRequest();
+    request.black = blackToMove(currentPosition);
     readGo(words, request);
     const GoRequest& r = request;
     if (playBookMove(r)) return;
 
-    const bool black = blackToMove(currentPosition);
     std::int64_t depth = r.depth >= 0 ? r.depth : session.maxDepthSetting;
     if (depth < 1) depth = 1;
     if (depth > MAX_SEARCH_DEPTH) depth = MAX_SEARCH_DEPTH;
@@ -428,11 +437,15 @@ void goCommand(Words& words) {
     mateLimit = r.mate > 0 ? r.mate : 0;
 
     // Nothing but a ponder or an open search waits for the GUI's word.
-    const bool limited = hasClock(r, black) || r.movetime >= 0 || r.depth >= 0 || r.nodes >= 0 ||
-                         r.mate > 0;
-    const bool waits = r.infinite || r.ponder || !limited;
+    const bool waits = r.infinite || r.ponder || !limited(r);
     if (r.ponder) {
-        // Until ponderhit the search has no time limit.
+        // The limits for after ponderhit are worked out now, while no
+        // search runs; until then the search has none.
+        GoRequest later = r;
+        later.ponder = false;
+        applyTimeLimits(later);
+        ponderAllocated = timeControl.allocatedTime;
+        ponderMoveLimit = timeControl.moveTimeLimit;
         timeControl.allocatedTime = NO_TIME_LIMIT;
         timeControl.moveTimeLimit = NO_TIME_LIMIT;
         searchInfo.stop = 0;
@@ -456,15 +469,13 @@ void goCommand(Words& words) {
 void ponderhitCommand() {
     if (!searching || !pondering) return;
     pondering = false;
+    const GoRequest& r = request;
+    if (r.infinite || !limited(r)) return;
     // The GUI's clock runs from now: the search goes on with the limits of
     // the go ponder line.
-    GoRequest r = request;
-    r.ponder = false;
-    const bool black = blackToMove(currentPosition);
-    const bool limited = hasClock(r, black) || r.movetime >= 0 || r.depth >= 0 ||
-                         r.nodes >= 0 || r.mate > 0;
-    if (r.infinite || !limited) return;
-    applyTimeLimits(r);
+    timeControl.moveTimeLimit = ponderMoveLimit;
+    timeControl.allocatedTime = ponderAllocated;
+    searchInfo.startTime = getTimeMs();
     answerAllowed = 1;
     answerAllowed.notify_all();
 }

@@ -457,7 +457,7 @@ TEST(UciOptions, ValuesAreAppliedClampedOrRefused) {
     const Case cases[] = {
         {"setoption name Hash value 8", "^info string Allocated 8 MB for the Hash Table$"},
         {"setoption name hash value 2", "^info string hash 2 is out of range, set to 4$"},
-        {"setoption name Hash value 4097", "^info string Hash 4097 is out of range, set to 4096$"},
+        {"setoption name Move Overhead value 99999", "^info string Move Overhead 99999 is out of range, set to 5000$"},
         {"setoption name Hash value lots", "^info string Hash needs a number"},
         {"setoption name Hash", "^info string Hash needs a number"},
         {"setoption name Move Overhead value -5", "^info string Move Overhead -5 is out of range, set to 0$"},
