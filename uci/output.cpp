@@ -18,6 +18,7 @@ constexpr std::size_t MAX_INFO_TEXT = 400;
 constexpr std::size_t MAX_PARTIAL = 1 << 16;
 
 std::FILE* realOut = nullptr;
+std::FILE* realErr = nullptr;
 std::FILE* relay = nullptr;
 std::string partial;
 
@@ -91,8 +92,12 @@ void beginOutputRelay() {
     std::setvbuf(stream, nullptr, _IONBF, 0);
     partial.clear();
     realOut = stdout;
+    realErr = stderr;
     relay = stream;
     stdout = stream;
+    // The engine's error messages (a book that cannot be read) are messages
+    // to the GUI like the others.
+    stderr = stream;
 }
 
 void endOutputRelay() {
@@ -101,6 +106,7 @@ void endOutputRelay() {
     if (!partial.empty()) relayLine(partial);
     partial.clear();
     stdout = realOut;
+    stderr = realErr;
     std::fclose(relay);
     relay = nullptr;
 }

@@ -1,5 +1,5 @@
 // Output of the UCI loop. While a session runs, everything the engine
-// prints on standard output passes through a relay that keeps the stream
+// prints on standard output and standard error passes through a relay that keeps the stream
 // a UCI stream: thinking lines in UCI form ("info ...") go out as they are,
 // every other message of the engine (tables allocated, tablebases found,
 // the time allocation, book errors) goes out behind "info string ".

@@ -481,6 +481,13 @@ TEST(UciOptions, ValuesAreAppliedClampedOrRefused) {
     s.send("isready");
     const std::vector<std::string> quiet = {s.expect(".", 5)};
     EXPECT_EQ(quiet.front(), "readyok") << s.transcript();
+    // A book that cannot be read is said on standard output, as UCI wants.
+    s.send("setoption name OwnBook value true");
+    s.send("setoption name BookFile value nothere.bin");
+    s.send("position startpos");
+    s.send("go wtime 2000 btime 2000");
+    EXPECT_FALSE(s.expect("^info string nothere.bin: No such file or directory$", 5).empty()) << s.transcript();
+    EXPECT_FALSE(s.expect("^bestmove ", 10).empty()) << s.transcript();
     s.send("quit");
     EXPECT_EQ(s.waitExit(5), 0);
 }
