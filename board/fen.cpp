@@ -1,4 +1,4 @@
-// FEN input, the board diagram and coordinate move input.
+// FEN input, the board diagram, and coordinate move input and text.
 #include "board/fen.h"
 
 #include <bit>
@@ -8,7 +8,6 @@
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "config/params.h"
-#include "eval/values.h"
 
 namespace vendolino {
 
@@ -331,5 +330,19 @@ int parseAndMakeMove(const char* text) {
     }
     return 1;
 }
+
+void formatMove(Mossa m, bool black, char text[6]) {
+    static constexpr char Promotion[8] = {' ', ' ', 'n', 'b', 'r', 'q', ' ', ' '};
+    const int from = moveFrom(m) & 63, to = moveTo(m) & 63;
+    auto rank = [black](int sq) { return char(black ? '8' - sq / 8 : '1' + sq / 8); };
+    text[0] = char('a' + from % 8);
+    text[1] = rank(from);
+    text[2] = char('a' + to % 8);
+    text[3] = rank(to);
+    text[4] = Promotion[movePromotion(m) & 7];
+    text[5] = '\0';
+}
+
+void moveText(Mossa move, char* text) { formatMove(move, blackToMove(currentPosition), text); }
 
 }  // namespace vendolino

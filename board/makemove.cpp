@@ -1,26 +1,22 @@
 // Copy-make on the position stack with incremental key and balance, and
-// the position keys.
+// the position keys and the balance from scratch.
 #include "board/makemove.h"
 
 #include <array>
 #include <bit>
 #include <cassert>
 
+#include "board/splitmix.h"
+#include "config/runtime.h"
 #include "eval/values.h"
-#include "search/think.h"
 
 namespace vendolino {
 
 namespace {
 
-// splitmix64 finaliser of i + 1: a bijection, so distinct indices give
-// distinct keys.
-constexpr std::uint64_t keyAt(std::uint64_t i) {
-    std::uint64_t z = (i + 1) * 0x9E3779B97F4A7C15ULL;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-}
+// Number i + 1 of the splitmix64 sequence from state 0: a bijection of i,
+// so distinct indices give distinct keys.
+constexpr std::uint64_t keyAt(std::uint64_t i) { return splitMixFinal((i + 1) * SPLITMIX_GAMMA); }
 
 }  // namespace
 
@@ -72,7 +68,7 @@ constexpr std::array<std::uint8_t, 64> CastleToMask = [] {
     return t;
 }();
 
-constexpr std::uint8_t NO_OWN_CASTLE = std::uint8_t(~(CASTLE_OWN_LONG | CASTLE_OWN_SHORT));
+constexpr std::uint8_t NO_OWN_CASTLE = std::uint8_t(~CASTLE_OWN);
 
 // King placement by the number of occupied squares (0..64) and the change
 // of it when one piece leaves the board: the same values kingPlacement
@@ -382,6 +378,37 @@ std::uint64_t computeKey() {
     key ^= ZobristCastle[p->castle] ^ ZobristEp[p->epFile];
     if (!blackToMove(p)) key ^= ZobristSide;
     return key;
+}
+
+namespace {
+
+// Pieces of the side whose pieces are `mine`, on a board given by its three
+// planes in that side's own view; n occupied squares on the board.
+std::int32_t sideBalance(TBB mine, TBB p1, TBB p2, TBB p4, int n) {
+    std::int32_t sum = 0;
+    for (TBB b = mine; b; b &= b - 1) {
+        const int s = std::countr_zero(b);
+        const int code = int((p1 >> s) & 1) | int(((p2 >> s) & 1) << 1) | int(((p4 >> s) & 1) << 2);
+        if (code == KING)
+            sum += kingPlacement(s, n);
+        else
+            sum += pieceValueTable[code] + pstTable[code][s];
+    }
+    return sum;
+}
+
+}  // namespace
+
+// The other side is read through the mirrored planes, which is what a flip
+// of the record would show; the record itself is left alone.
+std::int16_t easyVal() {
+    const Scacchiera* p = currentPosition;
+    const TBB occ = occupied(p);
+    const int n = std::popcount(occ);
+    const std::int32_t a = sideBalance(p->own, p->plane1, p->plane2, p->plane4, n);
+    const std::int32_t b = sideBalance(__builtin_bswap64(occ ^ p->own), __builtin_bswap64(p->plane1),
+                                       __builtin_bswap64(p->plane2), __builtin_bswap64(p->plane4), n);
+    return std::int16_t(a - b);
 }
 
 }  // namespace vendolino

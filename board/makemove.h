@@ -1,4 +1,5 @@
-// Copy-make on the position stack, and the position keys.
+// Copy-make on the position stack, the position keys and the material
+// balance.
 #pragma once
 
 #include <cstdint>
@@ -26,5 +27,8 @@ void takeBack();
 
 // Full key of the current record.
 std::uint64_t computeKey();
+
+// Material and placement balance of currentPosition from scratch.
+std::int16_t easyVal();
 
 }  // namespace vendolino

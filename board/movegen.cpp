@@ -130,7 +130,7 @@ inline TBB sliderAttackers(const Scacchiera* p, int s, TBB occ) {
 // Castling moves open to the side to move: bit 0 long, bit 1 short. The
 // king and rook are not looked for; the castling bits imply them.
 int castlingOptions(const Scacchiera* p) {
-    int c = p->castle & (CASTLE_OWN_LONG | CASTLE_OWN_SHORT);
+    int c = p->castle & CASTLE_OWN;
     if (!c) return 0;
     const TBB occ = occupied(p);
     if (occ & 0x0EULL) c &= ~1;

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "board/makemove.h"
-#include "search/timectl.h"
+#include "config/runtime.h"
 
 namespace vendolino {
 
@@ -29,7 +29,7 @@ void setStartPosition() {
     p->plane1 = 0x2CFF00000000FF2CULL;
     p->plane2 = 0x7600000000000076ULL;
     p->plane4 = 0x9900000000000099ULL;
-    p->castle = 0x33;
+    p->castle = CASTLE_ALL;
     p->epFile = EP_NONE;
     p->fifty = 0;
     p->flags = 0;

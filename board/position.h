@@ -17,6 +17,8 @@ constexpr std::uint8_t CASTLE_OWN_LONG = 1;
 constexpr std::uint8_t CASTLE_OWN_SHORT = 2;
 constexpr std::uint8_t CASTLE_OPP_LONG = 16;
 constexpr std::uint8_t CASTLE_OPP_SHORT = 32;
+constexpr std::uint8_t CASTLE_OWN = CASTLE_OWN_LONG | CASTLE_OWN_SHORT;
+constexpr std::uint8_t CASTLE_ALL = CASTLE_OWN | CASTLE_OPP_LONG | CASTLE_OPP_SHORT;
 
 constexpr std::uint8_t EP_NONE = 8;
 

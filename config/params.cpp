@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "config/minIni.h"
-#include "search/timectl.h"
+#include "config/runtime.h"
 
 namespace vendolino {
 
@@ -31,8 +31,9 @@ void readParams(const char* fileName) {
     EngineParams& e = engineParams;
     TimeControl& t = timeControl;
 
-    e.MaxDepth = inRange(iniGetInteger("ENGINE", "MaxDepth", 64, fileName), 2, 64, 64);
-    e.MinDepth = inRange(iniGetInteger("ENGINE", "MinDepth", 1, fileName), 1, 64, 1);
+    e.MaxDepth =
+        inRange(iniGetInteger("ENGINE", "MaxDepth", MAX_PLY, fileName), 2, MAX_PLY, MAX_PLY);
+    e.MinDepth = inRange(iniGetInteger("ENGINE", "MinDepth", 1, fileName), 1, MAX_PLY, 1);
 
     const std::int32_t maxTime = iniGetInteger("ENGINE", "MaxTime", 720000, fileName);
     t.maxTime = maxTime;
@@ -46,14 +47,14 @@ void readParams(const char* fileName) {
     std::int32_t hash = iniGetInteger("ENGINE", "HashSize", DEFAULT_HASH_MB, fileName);
     if (hash <= 0) hash = DEFAULT_HASH_MB;
     e.HashSize = hash;
-    e.hashEntries = std::uint64_t(std::int64_t(hash)) * 65536u;
+    e.hashEntries = hashEntriesFor(hash);
 
     std::int32_t pawnHash = iniGetInteger("ENGINE", "PawnHashSize", DEFAULT_PAWN_HASH_MB, fileName);
     if (pawnHash <= 0) pawnHash = DEFAULT_PAWN_HASH_MB;
     e.PawnHashSize = pawnHash;
     e.pawnHashEntries = std::uint64_t(std::int64_t(pawnHash)) * 1048576u / 24u;
 
-    e.safePly = inRange(iniGetInteger("ENGINE", "safePly", 10, fileName), 2, 64, 10);
+    e.safePly = inRange(iniGetInteger("ENGINE", "safePly", 10, fileName), 2, MAX_PLY, 10);
 
     iniGetString("BOOK", "BookFile", "book.bin", e.BookFile, sizeof e.BookFile, fileName);
     e.Book = iniGetBool("BOOK", "Book", 1, fileName);

@@ -43,6 +43,16 @@ extern EngineParams engineParams;
 // The engine plays neither colour.
 constexpr std::uint8_t SIDE_NONE = 99;
 
+// The ply limit of the search: the deepest iteration, the longest line and
+// the plies with killer slots.
+constexpr int MAX_PLY = 64;
+
+// Transposition table entries in a megabyte (16 bytes each).
+constexpr std::uint64_t HASH_ENTRIES_PER_MB = 65536;
+constexpr std::uint64_t hashEntriesFor(std::int64_t megabytes) {
+    return std::uint64_t(megabytes) * HASH_ENTRIES_PER_MB;
+}
+
 // Read every setting from the named INI file (defaults where it is missing).
 void readParams(const char* fileName);
 // Print the current settings (console command param).

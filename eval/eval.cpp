@@ -6,12 +6,9 @@
 #include <array>
 #include <bit>
 #include <cassert>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 
 #include "board/attacks.h"
-#include "board/fen.h"
+#include "board/position.h"
 #include "eval/attackmaps.h"
 #include "eval/evaldisplay.h"
 #include "eval/pawns.h"
@@ -245,24 +242,6 @@ std::int16_t evaluateWith() {
     return std::int16_t(p->score + t1 - t2);
 }
 
-// Middlegame and endgame positions for the cost figure.
-constexpr const char* CostPositions[] = {
-    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
-    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-    "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
-    "r1bqkb1r/ppp2ppp/2n1pn2/8/2pP4/3BPN2/PP3PPP/RNBQK2R w KQkq - 0 6",
-    "3qrrk1/p1p2ppp/1p1pb3/8/3Q4/P2B4/1PP2PPP/R3R1K1 w - - 0 16",
-    "r1br2k1/ppp2ppp/2n2n2/3qp1N1/8/P1PB3P/1PP2PP1/R1BQ1RK1 w - - 2 11",
-    "4r1k1/p1qr1p2/2pb1Bp1/1p5p/3P1n1R/1B3P2/PP3PK1/2Q4R w - - 0 1",
-    "r1b2rk1/ppn1ppb1/2pq2p1/4N3/3P1PP1/2N4p/PP1QBP1P/R2R2K1 b - - 1 21",
-    "8/pr6/1p4R1/1Pkp1p2/8/P5P1/3n1PKP/1R6 w - - 0 43",
-    "8/p1Pk4/7p/p1n5/4p1rP/2KBR3/2P5/8 w - - 1 47",
-    "6k1/5ppp/5n2/2pNp3/2P1P3/5P2/6PP/6K1 w - - 1 1",
-    "8/1k3ppp/8/5PPP/K7/8/8/8 w - - 0 1",
-    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
-    "4r1k1/6p1/P7/1P6/2p5/3p4/R5P1/6K1 w - - 0 1",
-};
-
 }  // namespace
 
 std::int16_t evaluate() { return evaluateWith<false>(); }
@@ -270,54 +249,5 @@ std::int16_t evaluate() { return evaluateWith<false>(); }
 std::int16_t evaluateRecorded() { return evaluateWith<true>(); }
 
 std::int32_t evalSide(bool mapsBuilt) { return evalPass<false>(mapsBuilt, nullptr); }
-
-double evaluationCostNs(int rounds) {
-    Scacchiera* const savedPointer = currentPosition;
-    const Scacchiera saved = *savedPointer;
-    constexpr int count = int(sizeof(CostPositions) / sizeof(CostPositions[0]));
-    Scacchiera records[count];
-    for (int i = 0; i < count; ++i) {
-        currentPosition = savedPointer;
-        loadFen(CostPositions[i]);
-        records[i] = *currentPosition;
-    }
-    volatile std::int32_t sink = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (int r = 0; r < rounds; ++r)
-        for (int i = 0; i < count; ++i) {
-            currentPosition = &records[i];
-            sink = sink + evaluate();
-        }
-    const auto stop = std::chrono::steady_clock::now();
-    *savedPointer = saved;
-    currentPosition = savedPointer;
-    const double ns = std::chrono::duration<double, std::nano>(stop - start).count();
-    return rounds > 0 ? ns / (double(rounds) * count) : 0.0;
-}
-
-int benchEvaluation() {
-    constexpr int Rounds = 100000;
-    constexpr std::uint64_t Entries = 43690;  // 1 MB
-    hashPawn* const savedTable = pawnHashTable;
-    const std::uint64_t savedCount = pawnHashCount;
-    const int positions = int(sizeof(CostPositions) / sizeof(CostPositions[0]));
-    std::printf("evaluation (single thread, %d middlegame and endgame positions x %d)\n", positions, Rounds);
-    std::printf("%-16s %12s\n", "pawn hash", "ns/evaluate");
-    pawnHashTable = nullptr;
-    pawnHashCount = 0;
-    std::printf("%-16s %12.1f\n", "none", evaluationCostNs(Rounds));
-    hashPawn* const table = static_cast<hashPawn*>(std::calloc(Entries, sizeof(hashPawn)));
-    if (table) {
-        pawnHashTable = table;
-        pawnHashCount = Entries;
-        std::printf("%-16s %12.1f\n", "1 MB, warm", evaluationCostNs(Rounds));
-    }
-    std::printf("\n");
-    std::fflush(stdout);
-    std::free(table);
-    pawnHashTable = savedTable;
-    pawnHashCount = savedCount;
-    return 0;
-}
 
 }  // namespace vendolino

@@ -18,12 +18,4 @@ std::int16_t evaluateRecorded();
 // mapsBuilt says whether this call of the evaluation built the attack maps.
 std::int32_t evalSide(bool mapsBuilt);
 
-// Nanoseconds per evaluate over a fixed set of middlegame and endgame
-// positions, each evaluated rounds times (for the benchmark command).
-double evaluationCostNs(int rounds);
-
-// The benchmark section: the cost figure without a pawn table and with a
-// warm one. Returns 0 (nothing to check).
-int benchEvaluation();
-
 }  // namespace vendolino

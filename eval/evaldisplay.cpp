@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/makemove.h"
 #include "board/position.h"
 #include "eval/eval.h"
-#include "eval/values.h"
 
 namespace vendolino {
 

@@ -1,9 +1,5 @@
-// Material and placement values, and the balance computed from scratch.
+// Material and placement values.
 #include "eval/values.h"
-
-#include <bit>
-
-#include "board/position.h"
 
 namespace vendolino {
 
@@ -78,36 +74,5 @@ const std::int32_t pstTable[8][64] = {
        0,   5,   5,   5,   5,   5,   5,   0,
        0,   0,   0,   0,   0,   0,   0,   0},
 };
-
-namespace {
-
-// Pieces of the side whose pieces are `mine`, on a board given by its three
-// planes in that side's own view; n occupied squares on the board.
-std::int32_t sideBalance(TBB mine, TBB p1, TBB p2, TBB p4, int n) {
-    std::int32_t sum = 0;
-    for (TBB b = mine; b; b &= b - 1) {
-        const int s = std::countr_zero(b);
-        const int code = int((p1 >> s) & 1) | int(((p2 >> s) & 1) << 1) | int(((p4 >> s) & 1) << 2);
-        if (code == KING)
-            sum += kingPlacement(s, n);
-        else
-            sum += pieceValueTable[code] + pstTable[code][s];
-    }
-    return sum;
-}
-
-}  // namespace
-
-// The other side is read through the mirrored planes, which is what a flip
-// of the record would show; the record itself is left alone.
-std::int16_t easyVal() {
-    const Scacchiera* p = currentPosition;
-    const TBB occ = occupied(p);
-    const int n = std::popcount(occ);
-    const std::int32_t a = sideBalance(p->own, p->plane1, p->plane2, p->plane4, n);
-    const std::int32_t b = sideBalance(__builtin_bswap64(occ ^ p->own), __builtin_bswap64(p->plane1),
-                                       __builtin_bswap64(p->plane2), __builtin_bswap64(p->plane4), n);
-    return std::int16_t(a - b);
-}
 
 }  // namespace vendolino

@@ -1,4 +1,5 @@
-// Material and placement values, and the from-scratch balance.
+// Material and placement values. Depends on nothing, so that make-move
+// can keep the balance with the same tables the evaluation reads.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +18,5 @@ extern const std::int32_t pstTable[8][64];
 inline std::int32_t kingPlacement(int k, int n) {
     return (pstTable[6][k] * n + pstTable[7][k] * (32 - n)) >> 5;
 }
-
-// Material and placement balance of currentPosition from scratch.
-std::int16_t easyVal();
 
 }  // namespace vendolino

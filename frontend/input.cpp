@@ -57,6 +57,12 @@ int looksLikeMove(const char* s) {
            s[2] <= 'h' && s[3] >= '1' && s[3] <= '8';
 }
 
+int isMoveText(const char* s) {
+    if (!looksLikeMove(s)) return 0;
+    if (s[4] == '\0') return 1;
+    return std::strchr("nbrq", s[4]) != nullptr && s[5] == '\0';
+}
+
 int sideToMove() { return blackToMove(currentPosition) ? 1 : 0; }
 
 ClockCommand clockCommand(const char* line) {

@@ -45,6 +45,10 @@ int wordNumber(const char* line, const char* word, std::int32_t& value);
 // coordinate text (legality is another matter).
 int looksLikeMove(const char* text);
 
+// A whole word that is a move in coordinate text: the four characters and
+// at most a promotion letter (n, b, r, q) after them.
+int isMoveText(const char* text);
+
 // The colour of the side to move: 0 White, 1 Black.
 int sideToMove();
 

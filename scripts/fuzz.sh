@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Coverage-guided fuzzing of the engine's inputs with libFuzzer (clang).
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]    or    scripts/fuzz.sh build
-#   SECONDS  time of each target (default 30); targets run side by side
+#   SECONDS  time of each target (default 30); VENDOLINO_JOBS targets
+#            (default: every core) run side by side
 #   TARGET   fen ini book tb engine uci (default: all)
 # Builds build-fuzz/ (clang, -fsanitize=fuzzer,address,undefined), makes the
 # seed corpora from real data (test positions, the shipped settings file,
@@ -21,15 +22,12 @@ shared=${VENDOLINO_SHARED:-$root/../shared}
 jobs=${VENDOLINO_JOBS:-$(nproc)}
 [ "$jobs" -le 16 ] || jobs=16
 
-if ! command -v clang++ >/dev/null 2>&1; then
-  apt-get install -y -qq --no-install-recommends clang libclang-rt-dev >/dev/null 2>&1 || true
-fi
+scripts/deps.sh clang
 # The same build holds the sanitized engine and tests (scripts/sanitize.sh).
-cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_CXX_FLAGS=-O1 -DVENDOLINO_FUZZ=ON -DVENDOLINO_SHARED="$shared" >/dev/null
+cmake --preset asan -DVENDOLINO_SHARED="$shared" >/dev/null
 if [ "$seconds" = build ]; then
   cmake --build build-fuzz -j"$jobs" --target vendolino vendolino_tests vendolino_e2e_tests \
-    fen_fuzz ini_fuzz book_fuzz tb_fuzz engine_fuzz uci_fuzz
+    vendolino_slow_tests fen_fuzz ini_fuzz book_fuzz tb_fuzz engine_fuzz uci_fuzz
   exit 0
 fi
 cmake --build build-fuzz -j"$jobs" --target "${targets[@]/%/_fuzz}" >/dev/null
@@ -94,22 +92,31 @@ cp tests/fuzz/seeds/engine/* "$corpus/engine/"
 cp tests/fuzz/seeds/uci/* "$corpus/uci/"
 
 declare -A maxlen=([fen]=512 [ini]=4096 [book]=4096 [tb]=70000 [engine]=2048 [uci]=2048)
-status=0
-pids=()
+# At most $jobs targets at a time; each leaves its exit status in a file.
+running=0
 for t in "${targets[@]}"; do
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
   mkdir -p "build-fuzz/crashes/$t"
+  rm -f "build-fuzz/fuzz-$t.status"
   (
     cd build-fuzz
+    status=0
     ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1 \
       "tests/fuzz/${t}_fuzz" "$corpus/$t" -max_total_time="$seconds" -max_len="${maxlen[$t]}" \
       -timeout=25 -rss_limit_mb=3072 -artifact_prefix="$root/build-fuzz/crashes/$t/" -print_final_stats=1 \
-      >"fuzz-$t.log" 2>&1
+      >"fuzz-$t.log" 2>&1 || status=$?
+    echo "$status" >"fuzz-$t.status"
   ) &
-  pids+=($!)
+  running=$((running + 1))
 done
-for i in "${!pids[@]}"; do
-  t=${targets[$i]}
-  if wait "${pids[$i]}"; then
+wait || true
+
+status=0
+for t in "${targets[@]}"; do
+  if [ "$(cat "build-fuzz/fuzz-$t.status" 2>/dev/null)" = 0 ]; then
     echo "fuzz $t: clean, $(grep -o 'stat::number_of_executed_units: *[0-9]*' "build-fuzz/fuzz-$t.log" | grep -o '[0-9]*$') runs"
   else
     status=1

@@ -13,7 +13,7 @@ dir=$1
 jobs=$2
 shift 2
 profile="$PWD/$dir/pgo"
-common=(-S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DVENDOLINO_TESTS=OFF -DVENDOLINO_PGO_DIR="$profile"
+common=(--preset release -B "$dir" -DVENDOLINO_TESTS=OFF -DVENDOLINO_PGO_DIR="$profile"
         -DVENDOLINO_NATIVE="${VENDOLINO_NATIVE:-ON}")
 
 plain() {
@@ -27,7 +27,7 @@ if [ "${VENDOLINO_PGO:-1}" = 0 ]; then
 fi
 
 stamp="$profile/trained"
-sources=(CMakeLists.txt board book config eval search shell tablebase uci xboard)
+sources=(CMakeLists.txt bench board book config eval frontend search shell tablebase uci xboard)
 if [ ! -f "$stamp" ] || [ -n "$(find "${sources[@]}" -newer "$stamp" -print -quit)" ]; then
   rm -rf "$profile"
   mkdir -p "$profile"

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # The sanitizer builds (clang) and the tests they run:
-#  build-fuzz  AddressSanitizer + UndefinedBehaviorSanitizer (LeakSanitizer
-#              included) with asserts, the build scripts/fuzz.sh fuzzes
-#              with: the unit tests, the fuzz regression inputs and the
-#              end-to-end tests except the real-GUI match, whose clock the
-#              slower engine cannot keep (nor its fastchess twin), and the
-#              console's full perft (minutes in Release already).
-#  build-tsan  ThreadSanitizer: the pondering and analysis tests and the UCI
-#              sessions (search thread beside the command loop) against an
-#              engine built with it.
+#  build-fuzz  (preset asan) AddressSanitizer + UndefinedBehaviorSanitizer
+#              (LeakSanitizer included) with asserts and the standard
+#              library's assertions, the build scripts/fuzz.sh fuzzes with:
+#              the unit tests, the fuzz regression inputs, the end-to-end
+#              tests except the real-GUI match, whose clock the slower
+#              engine cannot keep (nor its fastchess twin), and the
+#              console's full perft (minutes in Release already); and the
+#              search benchmark's signature, the same in every build.
+#  build-tsan  (preset tsan) ThreadSanitizer: the pondering, analysis and
+#              own-move input tests and the UCI sessions (search thread
+#              beside the command loop) against an engine built with it.
 # Any report fails the run. Suppressions would go in tests/sanitizers/,
 # each with its reason; none are needed.
 set -eu
@@ -24,11 +26,10 @@ scripts/fuzz.sh build
 export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$root/tests/sanitizers/lsan.supp
-ctest --test-dir build-fuzz --output-on-failure -j"$jobs" --timeout 600 -L 'fast|e2e' \
-  -E 'RealGuiMatch|PerftBenchmark|Fastchess.Match'
+ctest --test-dir build-fuzz --output-on-failure -j"$jobs" --timeout 600 \
+  -L 'fast|e2e|slow' -E 'RealGuiMatch|PerftBenchmark|Benchmark.FullDepthReport|Fastchess.Match'
 
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_CXX_FLAGS=-O1 -DVENDOLINO_SANITIZE=thread -DVENDOLINO_SHARED="$shared" >/dev/null
+cmake --preset tsan -DVENDOLINO_SHARED="$shared" >/dev/null
 cmake --build build-tsan -j"$jobs" --target vendolino vendolino_e2e_tests
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$root/tests/sanitizers/tsan.supp"
 # ThreadSanitizer cannot start under the widest address randomisation of
@@ -36,4 +37,4 @@ export TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$root/tests/saniti
 norandom=()
 if ! echo quit | build-tsan/vendolino >/dev/null 2>&1; then norandom=(setarch "$(uname -m)" -R); fi
 "${norandom[@]}" ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 600 \
-  -R 'XboardPonder|XboardAnalysis|Console.AnalyzeLeavesThePosition|^Uci'
+  -R 'XboardPonder|XboardAnalysis|XboardThinking|XboardProtocolOne|Console.AnalyzeLeavesThePosition|^Uci'

@@ -20,7 +20,7 @@ for p in phalanx hoichess; do
   dpkg -s "$p" >/dev/null 2>&1 || apt-get install -y -qq --no-install-recommends "$p" || true
 done
 
-cmake -S . -B build-soak -DCMAKE_BUILD_TYPE=Release -DVENDOLINO_TESTS=OFF >/dev/null
+cmake --preset release -B build-soak -DVENDOLINO_TESTS=OFF >/dev/null
 cmake --build build-soak -j"${VENDOLINO_JOBS:-$(nproc)}" --target vendolino >/dev/null
 engine=$root/build-soak/vendolino
 

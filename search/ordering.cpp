@@ -7,7 +7,7 @@
 namespace vendolino {
 
 std::int32_t history[2][64][64];
-std::uint32_t killer[64][2];
+std::uint32_t killer[MAX_PLY][2];
 
 bool removeMove(MoveList& list, Mossa m) {
     for (int i = 0; i < list.count; ++i) {

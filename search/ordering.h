@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "board/movegen.h"
+#include "config/params.h"
 
 namespace vendolino {
 
@@ -11,7 +12,7 @@ namespace vendolino {
 // Cleared at the start of every search.
 extern std::int32_t history[2][64][64];
 // Two killers per ply, slot 0 the most recent. Cleared every iteration.
-extern std::uint32_t killer[64][2];
+extern std::uint32_t killer[MAX_PLY][2];
 
 // Remove the first entry equal to m, the last entry taking its place.
 bool removeMove(MoveList& list, Mossa m);

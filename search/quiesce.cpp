@@ -22,16 +22,10 @@ namespace {
 // must never overflow.
 constexpr int QUIESCE_STACK_MARGIN = 4;
 
-inline bool drawnByRule(const Scacchiera* p) {
-    if ((p->flags & REP_MASK) == 2) return true;
-    if (p->fifty > 100) return true;
-    return p->fifty == 100 && checkers() == 0;
-}
-
 // Value of the child just made, from the parent's view.
 inline std::int16_t childValue(std::int16_t qply, std::int16_t beta, std::int16_t best,
                                std::int16_t mateBound, std::int16_t tbMen) {
-    if (drawnByRule(currentPosition)) return 0;
+    if (drawnByRule()) return 0;
     if (pollStop()) return -1;
     return std::int16_t(-quiesce(std::int16_t(qply - 1), std::int16_t(-beta), std::int16_t(-best),
                                  std::int16_t(mateBound - 1), tbMen));
@@ -54,7 +48,7 @@ bool pollStop() {
 
 std::int16_t quiesceEntry(std::int16_t qply, std::int16_t alpha, std::int16_t beta,
                           std::int16_t mateBound, std::int16_t tbMen) {
-    if (drawnByRule(currentPosition)) return 0;
+    if (drawnByRule()) return 0;
     if (pollStop()) return 1;
     return quiesce(qply, alpha, beta, mateBound, tbMen);
 }
@@ -67,15 +61,15 @@ std::int16_t quiesce(std::int16_t qply, std::int16_t alpha, std::int16_t beta,
 
     // 1. Lazy exit on the incremental score far outside the window.
     if (!inCheck) {
-        const int s = pos->score;
-        if (s > beta + 499 || s < alpha - 499) return pos->score;
+        const int incremental = pos->score;
+        if (incremental > beta + 499 || incremental < alpha - 499) return pos->score;
     }
 
     // 2-5. Static evaluation, stand pat and the big margin.
-    const std::int16_t e = evaluate();
-    if (!inCheck && e >= beta) return beta;
-    if (!inCheck && e + 1000 < alpha) return alpha;
-    std::int16_t best = e > alpha ? e : alpha;
+    const std::int16_t standPat = evaluate();
+    if (!inCheck && standPat >= beta) return beta;
+    if (!inCheck && standPat + 1000 < alpha) return alpha;
+    std::int16_t best = standPat > alpha ? standPat : alpha;
 
     if (currentPosition - PositionStack >= STACK_SIZE - QUIESCE_STACK_MARGIN) return best;
 
@@ -121,7 +115,7 @@ std::int16_t quiesce(std::int16_t qply, std::int16_t alpha, std::int16_t beta,
         --captures.count;
         const int type = moveType(m);
         if (manyPieces && type != MT_PROMOTION && type != MT_PROMOTION_CAPTURE &&
-            see(m) + e + 50 < best)
+            see(m) + standPat + 50 < best)
             continue;
         if (!inCheck && seeLosing(m)) continue;
         if (tryMove(m)) return beta;

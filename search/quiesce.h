@@ -4,7 +4,19 @@
 
 #include <cstdint>
 
+#include "board/movegen.h"
+#include "board/position.h"
+
 namespace vendolino {
+
+// The current position is drawn by the third repetition or the fifty-move
+// rule (a check at the hundredth reversible ply may still be mate).
+inline bool drawnByRule() {
+    const Scacchiera* p = currentPosition;
+    if ((p->flags & REP_MASK) == 2) return true;
+    if (p->fifty > 100) return true;
+    return p->fifty == 100 && checkers() == 0;
+}
 
 // True when the search must unwind: the stop flag is set, or (looked at
 // once per 1024 nodes) a time limit has passed, which sets the flag.

@@ -4,6 +4,7 @@
 #include "search/search.h"
 
 #include <bit>
+#include <climits>
 
 #include "board/makemove.h"
 #include "config/params.h"
@@ -12,6 +13,7 @@
 #include "search/quiesce.h"
 #include "search/tt.h"
 #include "tablebase/probe.h"
+#include "tablebase/rootfilter.h"
 
 namespace vendolino {
 
@@ -22,11 +24,14 @@ namespace {
 // so the ply limit alone does not bound the stack.
 constexpr int SEARCH_STACK_MARGIN = 8;
 
-inline void copyLine(LineRecord& line, Mossa m, const LineRecord& child) {
-    line.argmove[0] = m;
-    for (int i = 1; i < 64; ++i) line.argmove[i] = child.argmove[i - 1];
-    line.count = child.count < 64 ? child.count + 1 : 64;
-}
+// Beyond this, beta may be a mate score and the static null test is off.
+constexpr int STATIC_NULL_BETA = 19500;
+
+// How a move came to be searched; a quiet move may be pruned or reduced.
+enum MoveKind { HASH_MOVE, CAPTURE, QUIET };
+
+// tryMove's value for a move it did not search; below every beta.
+constexpr int SKIPPED = INT_MIN;
 
 inline std::int16_t neg(int v) { return std::int16_t(-v); }
 
@@ -91,45 +96,46 @@ bool validHashMove(Mossa m) {
     }
 }
 
-std::int16_t search(std::int16_t d, std::int16_t ply, std::int16_t alpha, std::int16_t beta,
+std::int16_t search(std::int16_t depth, std::int16_t ply, std::int16_t alphaIn, std::int16_t betaIn,
                     LineRecord& line, std::int16_t mateBound, bool nullAllowed, bool noFutility,
                     std::int16_t tbMen) {
     const Scacchiera* pos = currentPosition;
-    const TBB chk = checkers();
-    const bool inCheck = chk != 0;
-    int a = alpha, b = beta;
-    const int M = mateBound;
+    const TBB checking = checkers();
+    const bool inCheck = checking != 0;
+    // The node's window: narrowed by the mate distance, alpha raised by the
+    // moves that beat it.
+    int alpha = alphaIn, beta = betaIn;
 
     // 1. Draws by repetition and by the fifty-move rule.
-    if ((pos->flags & REP_MASK) == 2) return 0;
-    if (pos->fifty > 100) return 0;
-    if (pos->fifty == 100 && !inCheck) return 0;
+    if (drawnByRule()) return 0;
 
     // 2. Ply limit (and the top of the position stack).
-    if (ply >= 64 || currentPosition - PositionStack >= STACK_SIZE - SEARCH_STACK_MARGIN)
-        return quiesceEntry(0, std::int16_t(a), std::int16_t(b), mateBound, tbMen);
+    if (ply >= MAX_PLY || currentPosition - PositionStack >= STACK_SIZE - SEARCH_STACK_MARGIN)
+        return quiesceEntry(0, std::int16_t(alpha), std::int16_t(beta), mateBound, tbMen);
 
     // 3. Mate distance.
-    if (a < -M) a = -M;
-    if (M <= b) b = M;
-    if (a >= b) return std::int16_t(a);
+    if (alpha < -mateBound) alpha = -mateBound;
+    if (mateBound <= beta) beta = mateBound;
+    if (alpha >= beta) return std::int16_t(alpha);
 
     // 4. Transposition table.
     ys_hash entry;
-    const std::int16_t r = hashProbe(entry, d, std::int16_t(a), std::int16_t(b));
-    if (r != TT_MISS && r != TT_NOCUT) return r;
+    const std::int16_t probed = hashProbe(entry, depth, std::int16_t(alpha), std::int16_t(beta));
+    if (probed != TT_MISS && probed != TT_NOCUT) return probed;
 
     // 5. Stop.
     if (pollStop()) return 1;
 
-    // 6. Tablebases: a won, drawn or lost class is the node's exact score.
+    // 6. Tablebases: a won, drawn or lost class is the node's exact score,
+    // the same a resolved root gets.
     if (engineParams.Syzygy && popCount(occupied(pos)) <= tbMen) {
         int success = 0;
         const int wdl = probeWdl(success);
         if (success != 0) {
-            const std::int16_t v = wdl < -1 ? -10000 : wdl >= 2 ? 10000 : 0;
-            hashStore(d, v, TT_EXACT, entry.move);
-            return v;
+            const std::int16_t value =
+                std::int16_t(wdl < -1 ? -TB_ROOT_WIN : wdl >= 2 ? TB_ROOT_WIN : 0);
+            hashStore(depth, value, TT_EXACT, entry.move);
+            return value;
         }
     }
 
@@ -140,92 +146,122 @@ std::int16_t search(std::int16_t d, std::int16_t ply, std::int16_t alpha, std::i
     Mossa best = 0;
     bool noRaise = true;
     bool noneSearched = true;
-    int e = 0;
+    int extension = 0;
     bool futile = false;
-    bool X = noFutility;
-    std::int16_t status = r;
+    std::int16_t status = probed;
     Mossa hashMove = 0;
 
-    if (d == 0) {
+    if (depth == 0) {
         // 7. Horizon. In check with the king in danger somewhere below,
         // search the evasions one ply deeper instead.
         engineParams.kingDanger = 0;
-        const std::int16_t v = quiesceEntry(0, std::int16_t(a), std::int16_t(b), mateBound, tbMen);
-        if (!inCheck || !engineParams.kingDanger) return v;
-        e = 1;
-        X = true;
-        if (r == TT_NOCUT && entry.move != 0) hashMove = entry.move;
+        const std::int16_t value =
+            quiesceEntry(0, std::int16_t(alpha), std::int16_t(beta), mateBound, tbMen);
+        if (!inCheck || !engineParams.kingDanger) return value;
+        extension = 1;
+        noFutility = true;
+        if (probed == TT_NOCUT && entry.move != 0) hashMove = entry.move;
     } else {
         // 8. Futility flag near the horizon.
-        if (d <= 3 && !inCheck && entry.flag != TT_EXACT && !X) {
+        if (depth <= 3 && !inCheck && entry.flag != TT_EXACT && !noFutility) {
             static constexpr int FutilityK[4] = {0, 500, 890, 1600};
             const int pieces = popCount(occupied(pos));
             const std::int16_t margin =
-                std::int16_t(int((18.0f / float(pieces)) * float(FutilityK[d])));
-            futile = pos->score <= a - margin;
+                std::int16_t(int((18.0f / float(pieces)) * float(FutilityK[depth])));
+            futile = pos->score <= alpha - margin;
         }
 
         // 9. Static null: far enough above beta, take the evaluation.
-        if (d <= 3 && !inCheck && b >= -19500 && b <= 19500) {
-            const int v = evaluate() - 70 * d;
-            if (v >= b) return std::int16_t(v);
+        if (depth <= 3 && !inCheck && beta >= -STATIC_NULL_BETA && beta <= STATIC_NULL_BETA) {
+            const int value = evaluate() - 70 * depth;
+            if (value >= beta) return std::int16_t(value);
         }
 
         // 10. Null move with a fixed reduction.
-        if (nullAllowed && d >= 4 && !inCheck && entry.flag != TT_EXACT &&
+        if (nullAllowed && depth >= 4 && !inCheck && entry.flag != TT_EXACT &&
             (knights(pos) | bishops(pos) | rooks(pos) | queens(pos))) {
             LineRecord scratch;
             scratch.count = 0;
             makeNullMove();
-            const int v = -search(std::int16_t(d - 4), std::int16_t(ply + 1), neg(b),
-                                  std::int16_t(1 - b), scratch, mateBound, false, X, tbMen);
+            const int value = -search(std::int16_t(depth - 4), std::int16_t(ply + 1), neg(beta),
+                                      std::int16_t(1 - beta), scratch, mateBound, false, noFutility,
+                                      tbMen);
             takeBack();
-            if (v >= b) return std::int16_t(b);
+            if (value >= beta) return std::int16_t(beta);
         }
 
         // 11. Internal iterative deepening for a move to try first.
-        if (d > 5 && (entry.flag == TT_EXACT || entry.flag == TT_LOWER) && !nullAllowed) {
+        if (depth > 5 && (entry.flag == TT_EXACT || entry.flag == TT_LOWER) && !nullAllowed) {
             if (entry.move == 0) {
                 LineRecord inner;
                 inner.count = 0;
-                const int v = search(std::int16_t(d / 2), 0, std::int16_t(a), std::int16_t(b), inner,
-                                     mateBound, true, false, tbMen);
-                if (v <= a)
-                    search(std::int16_t(d / 2), 0, -32000, std::int16_t(b), inner, mateBound, true,
-                           false, tbMen);
+                const std::int16_t innerDepth = std::int16_t(depth / 2);
+                const int value = search(innerDepth, 0, std::int16_t(alpha), std::int16_t(beta),
+                                         inner, mateBound, true, false, tbMen);
+                if (value <= alpha)
+                    search(innerDepth, 0, neg(FULL_WINDOW), std::int16_t(beta), inner, mateBound,
+                           true, false, tbMen);
                 if (inner.count >= 1) hashMove = inner.argmove[0];
-                else status = r == TT_NOCUT ? TT_NOCUT : TT_MISS;
-            } else if (r == TT_NOCUT) {
+                else status = probed == TT_NOCUT ? TT_NOCUT : TT_MISS;
+            } else if (probed == TT_NOCUT) {
                 hashMove = entry.move;
             } else {
                 status = TT_MISS;
             }
-        } else if (r == TT_NOCUT && entry.move != 0) {
+        } else if (probed == TT_NOCUT && entry.move != 0) {
             hashMove = entry.move;
         }
     }
 
+    const std::int16_t childMate = std::int16_t(mateBound - 1);
+    const int colour = blackToMove(pos) ? 1 : 0;
+    int legalQuiets = 0;
+
+    // Makes move and searches it, unless it leaves the own king attacked;
+    // at a futile node a quiet move that gives no check is dropped untested.
+    // From the fourth legal quiet move on, quiet moves that give no check are
+    // searched reduced first, and again in full when they beat alpha. The
+    // move is taken back; a value inside the window raises alpha and the
+    // line. Returns the value from this node's view, or SKIPPED.
+    auto tryMove = [&](Mossa move, MoveKind kind) {
+        makeMove(move);
+        const bool givesCheck = kind == QUIET && checkers() != 0;
+        if ((kind == QUIET && !givesCheck && futile && extension == 0) || oppKingAttacked()) {
+            takeBack();
+            return SKIPPED;
+        }
+        int reduction = 0;
+        bool childNull = kind != HASH_MOVE;
+        if (kind == QUIET) {
+            ++legalQuiets;
+            if (!givesCheck && depth > 2 && extension == 0 && legalQuiets > 3) {
+                childNull = false;
+                const int quietHistory = history[colour][moveFrom(move)][moveTo(move)];
+                reduction = depth == 3 || quietHistory >= depth * depth * 10 ? 2 : 3;
+            }
+        }
+        const std::int16_t childDepth = std::int16_t(depth + extension - 1);
+        int value = -search(std::int16_t(childDepth - reduction), std::int16_t(ply + 1), neg(beta),
+                            neg(alpha), child, childMate, childNull, noFutility, tbMen);
+        if (reduction > 0 && value > alpha)
+            value = -search(childDepth, std::int16_t(ply + 1), neg(beta), neg(alpha), child,
+                            childMate, true, noFutility, tbMen);
+        takeBack();
+        noneSearched = false;
+        if (value > alpha && value < beta) {
+            best = move;
+            alpha = value;
+            copyLine(line, move, child);
+            noRaise = false;
+        }
+        return value;
+    };
+
     // 12. The hash move, before any generation.
     if (hashMove != 0) {
         status = TT_NOCUT;
-        if (validHashMove(hashMove)) {
-            makeMove(hashMove);
-            if (oppKingAttacked()) {
-                takeBack();
-            } else {
-                const int v = -search(std::int16_t(d + e - 1), std::int16_t(ply + 1), neg(b), neg(a),
-                                      child, std::int16_t(M - 1), false, X, tbMen);
-                takeBack();
-                noneSearched = false;
-                if (v >= b) return std::int16_t(b);
-                if (v > a) {
-                    best = hashMove;
-                    a = v;
-                    copyLine(line, hashMove, child);
-                    noRaise = false;
-                }
-            }
-        }
+        if (validHashMove(hashMove) && tryMove(hashMove, HASH_MOVE) >= beta)
+            return std::int16_t(beta);
     }
 
     // 13. Generation: evasions in check (a single reply extends), else
@@ -237,10 +273,10 @@ std::int16_t search(std::int16_t d, std::int16_t ply, std::int16_t alpha, std::i
     captures.count = 0;
     quiets.count = 0;
     if (inCheck) {
-        genEvasions(chk, captures, quiets);
+        genEvasions(checking, captures, quiets);
         if (captures.count + quiets.count == 1) {
-            e = 2;
-            X = true;
+            extension = 2;
+            noFutility = true;
         }
     } else {
         genCaptures(captures);
@@ -249,87 +285,38 @@ std::int16_t search(std::int16_t d, std::int16_t ply, std::int16_t alpha, std::i
 
     // 14. Captures by ordering score.
     while (captures.count > 0) {
-        const Mossa m = pickCapture(captures);
+        const Mossa move = pickCapture(captures);
         --captures.count;
-        makeMove(m);
-        if (oppKingAttacked()) {
-            takeBack();
-            continue;
-        }
-        const int v = -search(std::int16_t(d + e - 1), std::int16_t(ply + 1), neg(b), neg(a), child,
-                              std::int16_t(M - 1), true, X, tbMen);
-        takeBack();
-        noneSearched = false;
-        if (v >= b) {
-            hashStore(d, std::int16_t(v), TT_LOWER, m);
-            return std::int16_t(b);
-        }
-        if (v > a) {
-            best = m;
-            a = v;
-            copyLine(line, m, child);
-            noRaise = false;
+        const int value = tryMove(move, CAPTURE);
+        if (value >= beta) {
+            hashStore(depth, std::int16_t(value), TT_LOWER, move);
+            return std::int16_t(beta);
         }
     }
 
     // 15. Quiet moves: killers, then history picks; late ones reduced.
     if (!inCheck) genQuiet(quiets);
     if (status == TT_NOCUT && hashMove != 0) removeMove(quiets, hashMove);
-    const bool pruneQuiet = futile && e == 0;
-    const int colour = blackToMove(pos) ? 1 : 0;
-    int legalQuiets = 0;
     while (quiets.count > 0) {
         if (!killerFirst(ply, quiets)) historyPass(quiets);
-        const Mossa m = quiets.moves[--quiets.count];
+        const Mossa move = quiets.moves[--quiets.count];
         quiets.moves[quiets.count] = 0;
-        makeMove(m);
-        const bool givesCheck = checkers() != 0;
-        if (!givesCheck && pruneQuiet) {
-            takeBack();
-            continue;
-        }
-        if (oppKingAttacked()) {
-            takeBack();
-            continue;
-        }
-        ++legalQuiets;
-        int R = 0;
-        bool childNull = true;
-        if (!givesCheck && d > 2 && e == 0 && legalQuiets > 3) {
-            childNull = false;
-            if (d == 3)
-                R = 2;
-            else
-                R = history[colour][moveFrom(m)][moveTo(m)] < d * d * 10 ? 3 : 2;
-        }
-        int v = -search(std::int16_t(d + e - 1 - R), std::int16_t(ply + 1), neg(b), neg(a), child,
-                        std::int16_t(M - 1), childNull, X, tbMen);
-        if (R > 0 && v > a)
-            v = -search(std::int16_t(d + e - 1), std::int16_t(ply + 1), neg(b), neg(a), child,
-                        std::int16_t(M - 1), true, X, tbMen);
-        takeBack();
-        noneSearched = false;
-        if (v >= b) {
-            history[colour][moveFrom(m)][moveTo(m)] += d * d;
-            updateKiller(ply, m);
-            hashStore(d, std::int16_t(v), TT_LOWER, m);
-            return std::int16_t(b);
-        }
-        if (v > a) {
-            best = m;
-            a = v;
-            copyLine(line, m, child);
-            noRaise = false;
+        const int value = tryMove(move, QUIET);
+        if (value >= beta) {
+            updateHistory(colour, move, depth);
+            updateKiller(ply, move);
+            hashStore(depth, std::int16_t(value), TT_LOWER, move);
+            return std::int16_t(beta);
         }
     }
 
     // 16. Store and return.
     if (!noneSearched) {
-        hashStore(d, std::int16_t(a), noRaise ? TT_UPPER : TT_EXACT, best);
-        return std::int16_t(a);
+        hashStore(depth, std::int16_t(alpha), noRaise ? TT_UPPER : TT_EXACT, best);
+        return std::int16_t(alpha);
     }
-    if (inCheck) return neg(M);
-    hashStore(d, 0, TT_UPPER, best);
+    if (inCheck) return neg(mateBound);
+    hashStore(depth, 0, TT_UPPER, best);
     return 0;
 }
 

@@ -8,12 +8,26 @@
 
 namespace vendolino {
 
-// Fail-hard negamax to remaining depth d at distance ply from the root.
+// Scores, from the side to move's view. A side checkmated at ply p scores
+// -(MATE_BOUND - p); beyond MATE_FOUND a score is a mate found. A window of
+// FULL_WINDOW either way holds every score.
+constexpr std::int16_t MATE_BOUND = 20000;
+constexpr std::int16_t MATE_FOUND = 18999;
+constexpr std::int16_t FULL_WINDOW = 32000;
+
+// line = m followed by the moves of child, cut at the ply limit.
+inline void copyLine(LineRecord& line, Mossa m, const LineRecord& child) {
+    line.argmove[0] = m;
+    for (int i = 1; i < MAX_PLY; ++i) line.argmove[i] = child.argmove[i - 1];
+    line.count = child.count < MAX_PLY ? child.count + 1 : MAX_PLY;
+}
+
+// Fail-hard negamax to remaining depth at distance ply from the root.
 // Writes the principal variation into line when a move raises alpha.
 // mateBound is the score of mating at this node; nullAllowed permits the
 // null move; noFutility switches futility pruning off in the subtree;
 // tbMen is the largest piece count probed in the tablebases.
-std::int16_t search(std::int16_t d, std::int16_t ply, std::int16_t alpha, std::int16_t beta,
+std::int16_t search(std::int16_t depth, std::int16_t ply, std::int16_t alpha, std::int16_t beta,
                     LineRecord& line, std::int16_t mateBound, bool nullAllowed, bool noFutility,
                     std::int16_t tbMen);
 

@@ -1,28 +1,16 @@
-// Search benchmark: the node-count signature and nodes per second.
+// Search benchmark: the node-count signature of the search.
 #include "search/searchbench.h"
-
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
 
 #include "board/fen.h"
 #include "board/position.h"
 #include "config/params.h"
+#include "config/runtime.h"
 #include "search/think.h"
-#include "search/timectl.h"
 #include "search/tt.h"
-#include "shell/startup.h"
 
 namespace vendolino {
 
-namespace {
-
-struct SearchBenchPosition {
-    const char* fen;
-    int depth;
-};
-
-constexpr SearchBenchPosition SearchBenchPositions[] = {
+const SearchBenchPosition SearchBenchPositions[SEARCH_BENCH_POSITIONS] = {
     {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 10},
     {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 8},
     {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 14},
@@ -37,12 +25,10 @@ constexpr SearchBenchPosition SearchBenchPositions[] = {
     {"8/RP6/2k5/8/8/6P1/7P/7K w - - 1 62", 12},
 };
 
-}  // namespace
-
-std::uint64_t runSearchBench(bool print) {
-    if (hashTableEntries() != std::uint64_t(SEARCH_BENCH_HASH_MB) * 65536) {
+void setUpSearchBench() {
+    if (hashTableEntries() != hashEntriesFor(SEARCH_BENCH_HASH_MB)) {
         engineParams.HashSize = SEARCH_BENCH_HASH_MB;
-        engineParams.hashEntries = std::uint64_t(SEARCH_BENCH_HASH_MB) * 65536;
+        engineParams.hashEntries = hashEntriesFor(SEARCH_BENCH_HASH_MB);
         hashAlloc(engineParams.hashEntries, SEARCH_BENCH_HASH_MB);
     }
     engineParams.MinDepth = 1;
@@ -51,57 +37,22 @@ std::uint64_t runSearchBench(bool print) {
     engineParams.ponderEnabled = 0;
     timeControl.moveTimeLimit = 0x7FFFFFFF;
     timeControl.allocatedTime = 0x7FFFFFFF;
+}
 
-    if (print) std::printf("Running search benchmark. . .\n");
-    using Clock = std::chrono::steady_clock;
+std::uint64_t runSearchBench(SearchBenchReport report, void* context) {
+    setUpSearchBench();
     std::uint64_t total = 0;
-    double seconds = 0;
     for (const SearchBenchPosition& b : SearchBenchPositions) {
         setStartPosition();
         loadFen(b.fen);
         engineParams.MaxDepth = b.depth;
         searchInfo.stop = 0;
         searchInfo.startTime = getTimeMs();
-        const auto start = Clock::now();
         think(false);
-        const double taken = std::chrono::duration<double>(Clock::now() - start).count();
-        seconds += taken;
         total += searchNodes;
-        // The time the position took to reach its depth.
-        if (print) std::printf("depth %2d  nodes %12llu  %7.3f s  %s\n", b.depth,
-                               static_cast<unsigned long long>(searchNodes), taken, b.fen);
-    }
-    if (print) {
-        std::printf("\nSearch nodes:           %12llu\n", static_cast<unsigned long long>(total));
-        std::printf("Search nodes per second: %11.0f\n", seconds > 0 ? double(total) / seconds : 0.0);
-        std::printf("Search time:            %12.2f\n", seconds);
-        std::fflush(stdout);
+        if (report) report(b, searchNodes, context);
     }
     return total;
-}
-
-double firstLineMs(std::int32_t megabytes) {
-    engineParams.HashSize = megabytes;
-    engineParams.hashEntries = std::uint64_t(megabytes) * 65536;
-    hashAlloc(engineParams.hashEntries, megabytes);
-    if (hashTableEntries() == 0) return 0;
-    engineParams.MinDepth = 1;
-    engineParams.MaxDepth = 1;
-    engineParams.PostThinking = 0;
-    engineParams.Syzygy = 0;
-    timeControl.moveTimeLimit = 0x7FFFFFFF;
-    timeControl.allocatedTime = 0x7FFFFFFF;
-    double times[9];
-    for (double& t : times) {
-        setStartPosition();
-        searchInfo.stop = 0;
-        searchInfo.startTime = getTimeMs();
-        const auto start = std::chrono::steady_clock::now();
-        think(false);
-        t = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    }
-    std::sort(times, times + 9);
-    return times[4];
 }
 
 }  // namespace vendolino

@@ -1,4 +1,5 @@
-// Search benchmark: fixed positions searched to fixed depths.
+// Search benchmark: fixed positions searched to fixed depths, whose summed
+// node count is the signature of the search's behaviour.
 #pragma once
 
 #include <cstdint>
@@ -9,16 +10,25 @@ namespace vendolino {
 // search, so the signature holds only at this size.
 constexpr std::int32_t SEARCH_BENCH_HASH_MB = 16;
 
-// Search every benchmark position to its depth with no time limit, no book
-// and no tablebases, each search on a cleared table, and return the total
-// node count: a signature of the search's behaviour. With print set, show
-// the count per position, the total and the speed. Leaves the table at
-// SEARCH_BENCH_HASH_MB and the settings changed.
-std::uint64_t runSearchBench(bool print);
+struct SearchBenchPosition {
+    const char* fen;
+    int depth;
+};
 
-// Milliseconds from the start of a search of the initial position to its
-// first thinking line, with a table of megabytes MB (allocated first, not
-// timed); the median of several searches. 0 when the table cannot be had.
-double firstLineMs(std::int32_t megabytes);
+constexpr int SEARCH_BENCH_POSITIONS = 12;
+extern const SearchBenchPosition SearchBenchPositions[SEARCH_BENCH_POSITIONS];
+
+// Called after the search of each position with the nodes it took.
+using SearchBenchReport = void (*)(const SearchBenchPosition& position, std::uint64_t nodes, void* context);
+
+// The table (allocated only when its size differs) and the settings the
+// benchmark searches with; runSearchBench starts with it.
+void setUpSearchBench();
+
+// Search every benchmark position to its depth with no time limit, no book,
+// no tablebases and no thinking output, each search on a cleared table, and
+// return the total node count. report, when given, hears of each position in
+// turn. Leaves the table at SEARCH_BENCH_HASH_MB and the settings changed.
+std::uint64_t runSearchBench(SearchBenchReport report = nullptr, void* context = nullptr);
 
 }  // namespace vendolino

@@ -6,9 +6,9 @@
 #include <cstdio>
 
 #include "board/attacks.h"
+#include "board/fen.h"
 #include "board/makemove.h"
 #include "eval/values.h"
-#include "search/think.h"
 
 namespace vendolino {
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/fen.h"
 #include "board/makemove.h"
 #include "board/position.h"
 #include "config/params.h"
@@ -13,12 +14,10 @@
 #include "search/search.h"
 #include "search/timectl.h"
 #include "search/tt.h"
-#include "shell/startup.h"
 #include "tablebase/rootfilter.h"
 
 namespace vendolino {
 
-SearchInfo searchInfo;
 LineRecord gs_lineH;
 std::uint64_t searchNodes;
 std::uint64_t searchNodeLimit = UINT64_MAX;
@@ -27,26 +26,12 @@ RootMoveFilter rootMoveFilter = nullptr;
 
 namespace {
 
-constexpr std::int16_t FULL_WINDOW = 32000;
-constexpr std::int16_t ROOT_MATE_BOUND = 20000;
 constexpr int ASPIRATION = 50;
 
 // The head of the line waiting for its moves when a writer takes over.
 std::int32_t pendingDepth = 0, pendingScore = 0;
 
 }  // namespace
-
-void formatMove(Mossa m, bool black, char text[6]) {
-    static constexpr char Promotion[8] = {' ', ' ', 'n', 'b', 'r', 'q', ' ', ' '};
-    const int from = moveFrom(m) & 63, to = moveTo(m) & 63;
-    auto rank = [black](int sq) { return char(black ? '8' - sq / 8 : '1' + sq / 8); };
-    text[0] = char('a' + from % 8);
-    text[1] = rank(from);
-    text[2] = char('a' + to % 8);
-    text[3] = rank(to);
-    text[4] = Promotion[movePromotion(m) & 7];
-    text[5] = '\0';
-}
 
 void printThinking(std::int32_t depth, std::int32_t score) {
     std::fflush(stdout);
@@ -65,7 +50,7 @@ void printLine(const LineRecord& line) {
         return;
     }
     bool black = blackToMove(currentPosition);
-    const std::uint32_t count = line.count < 64 ? line.count : 64;
+    const std::uint32_t count = line.count < MAX_PLY ? line.count : MAX_PLY;
     for (std::uint32_t i = 0; i < count; ++i) {
         if (line.argmove[i] == 0) continue;
         char text[6];
@@ -86,28 +71,27 @@ std::int16_t rootSearch(RootMove* list, int count, std::int16_t depth, std::int1
                         std::int16_t tbMen) {
     bool noneLegal = true;
     Mossa best = 0;
-    int a = alpha;
+    int raised = alpha;
     LineRecord child;
     for (int i = 0; i < count; ++i) {
         std::memset(&child, 0, sizeof child);
-        const Mossa m = list[i].move;
-        makeMove(m);
+        const Mossa move = list[i].move;
+        makeMove(move);
         if (oppKingAttacked()) {
             takeBack();
             continue;
         }
-        const int v = -search(std::int16_t(depth - 1), 1, std::int16_t(-beta), std::int16_t(-a),
-                              child, std::int16_t(mateBound - 1), true, false, tbMen);
+        const int value = -search(std::int16_t(depth - 1), 1, std::int16_t(-beta),
+                                  std::int16_t(-raised), child, std::int16_t(mateBound - 1), true,
+                                  false, tbMen);
         takeBack();
-        list[i].score = v;
+        list[i].score = value;
         noneLegal = false;
-        if (v > a) {
-            if (v >= beta) return beta;
-            best = m;
-            line.argmove[0] = m;
-            for (int k = 1; k < 64; ++k) line.argmove[k] = child.argmove[k - 1];
-            line.count = child.count < 64 ? child.count + 1 : 64;
-            a = v;
+        if (value > raised) {
+            if (value >= beta) return beta;
+            best = move;
+            copyLine(line, move, child);
+            raised = value;
         }
     }
     if (noneLegal) {
@@ -115,8 +99,8 @@ std::int16_t rootSearch(RootMove* list, int count, std::int16_t depth, std::int1
         hashStore(depth, 0, TT_EXACT, best);
         return 0;
     }
-    hashStore(depth, std::int16_t(a), TT_EXACT, best);
-    return std::int16_t(a);
+    hashStore(depth, std::int16_t(raised), TT_EXACT, best);
+    return std::int16_t(raised);
 }
 
 Mossa think(bool onThread) {
@@ -132,7 +116,10 @@ Mossa think(bool onThread) {
     int count = 0;
     genLegalRootMoves(list, count);
     if (rootMoveFilter && count > 0) rootMoveFilter(list, count);
-    if (count == 0) return 0;
+    // Without a legal move every iteration scores the mate or the stalemate
+    // at once, with an empty line: the line of an earlier search must not
+    // be shown or played.
+    if (count == 0) std::memset(&gs_lineH, 0, sizeof gs_lineH);
 
     // 2. A single legal move is played without searching.
     if (count == 1) {
@@ -168,11 +155,11 @@ Mossa think(bool onThread) {
     }
 
     // 4-5. Deepen with an aspiration window around the last score.
-    int d = engineParams.MinDepth;
+    int depth = engineParams.MinDepth;
     int alpha = -FULL_WINDOW, beta = FULL_WINDOW;
     Mossa best = 0;
     bool completed = false;
-    while (d <= engineParams.MaxDepth) {
+    while (depth <= engineParams.MaxDepth) {
         const std::int32_t elapsed = elapsedCentis();
         if (elapsed > 100 && timeControl.allocatedTime / elapsed == 1 && alpha != -FULL_WINDOW &&
             beta != FULL_WINDOW) {
@@ -180,47 +167,48 @@ Mossa think(bool onThread) {
             break;
         }
         searchInfo.nodes = 0;
-        searchInfo.depth = d;
+        searchInfo.depth = depth;
         std::memset(killer, 0, sizeof killer);
-        if (d > 2 && tbMen != 0 && count > 1) sortByScore(list, 0, count - 1);
+        if (depth > 2 && tbMen != 0 && count > 1) sortByScore(list, 0, count - 1);
 
-        const int v = rootSearch(list, count, std::int16_t(d), std::int16_t(alpha),
-                                 std::int16_t(beta), gs_lineH, ROOT_MATE_BOUND, tbMen);
+        const int score = rootSearch(list, count, std::int16_t(depth), std::int16_t(alpha),
+                                     std::int16_t(beta), gs_lineH, MATE_BOUND, tbMen);
         searchNodes += searchInfo.nodes;
         if (searchInfo.stop) break;
 
         best = gs_lineH.argmove[0];
         completed = true;
-        const int shown = tbRoot && tbScore > v ? tbScore : v;
+        const int shown = tbRoot && tbScore > score ? tbScore : score;
         if (onThread)
             searchInfo.threadBest = gs_lineH.argmove[0];
         else
             searchInfo.ponderMove = gs_lineH.argmove[1];
         if (engineParams.PostThinking == 1) {
             flockfile(stdout);
-            printThinking(d, shown);
+            printThinking(depth, shown);
             const LineRecord copy = gs_lineH;
             printLine(copy);
             funlockfile(stdout);
         }
-        if (v > 18999) {
-            std::printf("Mate in% d \n", (20001 - v) / 2);
+        // A mate found at ply p scores MATE_BOUND - p: (p + 1) / 2 moves.
+        if (score > MATE_FOUND) {
+            std::printf("Mate in% d \n", (MATE_BOUND + 1 - score) / 2);
             std::fflush(stdout);
             engineParams.ponderEnabled = 0;
         }
-        if (v < -18999) {
-            std::printf("Mated to% d \n", (v + 20000) / 2);
+        if (score < -MATE_FOUND) {
+            std::printf("Mated to% d \n", (score + MATE_BOUND) / 2);
             std::fflush(stdout);
             engineParams.ponderEnabled = 0;
         }
-        if (v <= alpha || v >= beta) {
+        if (score <= alpha || score >= beta) {
             alpha = -FULL_WINDOW;
             beta = FULL_WINDOW;
             continue;
         }
-        ++d;
-        alpha = v - ASPIRATION;
-        beta = v + ASPIRATION;
+        ++depth;
+        alpha = score - ASPIRATION;
+        beta = score + ASPIRATION;
     }
 
     // No completed iteration: play the first legal move rather than none.

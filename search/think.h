@@ -1,30 +1,18 @@
 // Iterative deepening, the root search and the thinking output.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "board/movegen.h"
+#include "config/params.h"
+#include "config/runtime.h"
 
 namespace vendolino {
-
-struct SearchInfo {
-    std::int32_t elapsed;
-    std::uint32_t nodes;
-    std::atomic<std::int32_t> depth;
-    std::atomic<std::int32_t> stop;
-    std::atomic<std::int32_t> startTime;
-    std::atomic<std::uint32_t> bestMove;
-    std::uint32_t ponderMove;
-    std::atomic<std::uint32_t> threadBest;
-};
-
-extern SearchInfo searchInfo;
 
 // A principal variation.
 struct LineRecord {
     std::uint32_t count;
-    std::uint32_t argmove[64];
+    std::uint32_t argmove[MAX_PLY];
 };
 
 extern LineRecord gs_lineH;
@@ -50,7 +38,8 @@ extern RootMoveFilter rootMoveFilter;
 
 // Search the current position and return the move to play: the best move
 // of the last completed iteration, the first legal move when no iteration
-// completed, 0 when there is no legal move. onThread selects whether
+// completed, 0 when there is no legal move (each depth then still prints its
+// thinking line, scored as mated or stalemated). onThread selects whether
 // threadBest or ponderMove follows the iterations.
 Mossa think(bool onThread);
 
@@ -67,9 +56,6 @@ void sortByScore(RootMove* list, int first, int last);
 
 // Head of a thinking line: depth, score, centiseconds, nodes.
 void printThinking(std::int32_t depth, std::int32_t score);
-// Coordinate text of move m made by black (ranks mirrored) or white:
-// four characters and the promotion letter, or a blank without one.
-void formatMove(Mossa m, bool black, char text[6]);
 
 // Tail of a thinking line: the moves of line from the current position.
 void printLine(const LineRecord& line);

@@ -4,12 +4,10 @@
 #include <cstdio>
 
 #include "config/params.h"
+#include "config/runtime.h"
 #include "search/think.h"
-#include "shell/startup.h"
 
 namespace vendolino {
-
-TimeControl timeControl;
 
 // The remaining time divided by a number of moves to go, which grows when
 // the engine is behind on the clock, in fast games and in the opening, and

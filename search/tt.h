@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "config/params.h"
+
 namespace vendolino {
 
 // Bound types of an entry.
@@ -29,6 +31,7 @@ struct ys_hash {
     std::uint32_t move;
 };
 static_assert(sizeof(ys_hash) == 16);
+static_assert(HASH_ENTRIES_PER_MB * sizeof(ys_hash) == 1u << 20);
 
 // Free the previous table and allocate entries zero-filled entries. Prints
 // the size on success and "Hash Table Memory Allocation Failed!" on

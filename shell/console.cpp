@@ -13,6 +13,7 @@
 #include "board/position.h"
 #include "book/book.h"
 #include "config/params.h"
+#include "config/runtime.h"
 #include "eval/eval.h"
 #include "eval/evaldisplay.h"
 #include "eval/pawns.h"
@@ -23,9 +24,7 @@
 #include "search/think.h"
 #include "search/timectl.h"
 #include "search/tt.h"
-#include "shell/startup.h"
 #include "tablebase/tbtest.h"
-#include "xboard/xboard.h"
 
 namespace vendolino {
 
@@ -93,11 +92,11 @@ void cmdForce(const char*) { engineParams.engineSide = SIDE_NONE; }
 
 void cmdDepth(const char* line) {
     std::int32_t v = 0;
-    if (wordNumber(line, "sd", v) && v >= 2 && v <= 64) {
+    if (wordNumber(line, "sd", v) && v >= 2 && v <= MAX_PLY) {
         engineParams.MaxDepth = v;
         std::printf("Depth set with value %d PLY\n", v);
     } else {
-        std::printf("Error: insert a number between 2 and %d \n", 64);
+        std::printf("Error: insert a number between 2 and %d \n", MAX_PLY);
     }
 }
 
@@ -133,7 +132,7 @@ void cmdMemory(const char* line) {
     std::int32_t v = 0;
     if (wordNumber(line, "memory", v) && v >= 4 && v <= 4096) {
         engineParams.HashSize = v;
-        engineParams.hashEntries = std::uint64_t(v) * 65536u;
+        engineParams.hashEntries = hashEntriesFor(v);
         hashAlloc(engineParams.hashEntries, engineParams.HashSize);
     } else {
         std::printf("Error: insert a number between 4 and %d \n", 4096);

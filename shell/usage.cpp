@@ -41,9 +41,23 @@ void printUsageLine() {
     std::fprintf(stderr, "usage: vendolino [bench | --help | --version]\n");
 }
 
+// One line per benchmark position as its search ends: depth, nodes, the
+// seconds since the line before, the position.
+void printBenchPosition(const SearchBenchPosition& b, std::uint64_t nodes, void* context) {
+    auto& mark = *static_cast<std::chrono::steady_clock::time_point*>(context);
+    const auto now = std::chrono::steady_clock::now();
+    const double taken = std::chrono::duration<double>(now - mark).count();
+    mark = now;
+    std::printf("depth %2d  nodes %12llu  %7.3f s  %s\n", b.depth, static_cast<unsigned long long>(nodes),
+                taken, b.fen);
+    std::fflush(stdout);
+}
+
 int runBenchCommand() {
+    setUpSearchBench();
     const auto start = std::chrono::steady_clock::now();
-    const std::uint64_t nodes = runSearchBench(true);
+    auto mark = start;
+    const std::uint64_t nodes = runSearchBench(printBenchPosition, &mark);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const auto nps = static_cast<unsigned long long>(seconds > 0 ? double(nodes) / seconds : 0);

@@ -4,12 +4,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <chrono>
-#include <cstdio>
 #include <cstring>
-#include <vector>
 
-#include "board/fen.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "tablebase/registry.h"
@@ -425,51 +421,6 @@ int probeDtz(int& success) {
             d = e;
     }
     return d;
-}
-
-int benchProbes(const char* caseFile, double& wdlMicros, double& dtzMicros) {
-    wdlMicros = dtzMicros = 0;
-    std::FILE* f = std::fopen(caseFile, "r");
-    if (!f) return 0;
-    std::vector<Scacchiera> positions;
-    char line[256];
-    while (std::fgets(line, sizeof line, f)) {
-        if (char* comma = std::strchr(line, ',')) *comma = 0;
-        setStartPosition();
-        if (loadFen(line)) positions.push_back(*currentPosition);
-    }
-    std::fclose(f);
-    if (positions.empty()) return 0;
-
-    auto place = [](const Scacchiera& p) {
-        PositionStack[0] = p;
-        currentPosition = &PositionStack[0];
-    };
-    int success = 0;
-    for (const Scacchiera& p : positions) {
-        place(p);
-        probeDtz(success);
-        probeWdl(success);
-    }
-    const int passes = 10;
-    using Clock = std::chrono::steady_clock;
-    auto start = Clock::now();
-    for (int k = 0; k < passes; ++k)
-        for (const Scacchiera& p : positions) {
-            place(p);
-            probeWdl(success);
-        }
-    auto middle = Clock::now();
-    for (int k = 0; k < passes; ++k)
-        for (const Scacchiera& p : positions) {
-            place(p);
-            probeDtz(success);
-        }
-    auto end = Clock::now();
-    const double probes = double(passes) * double(positions.size());
-    wdlMicros = std::chrono::duration<double, std::micro>(middle - start).count() / probes;
-    dtzMicros = std::chrono::duration<double, std::micro>(end - middle).count() / probes;
-    return int(positions.size());
 }
 
 }  // namespace vendolino

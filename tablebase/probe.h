@@ -53,11 +53,4 @@ int probeWdl(int& success);
 // blessed loss, negative when losing, 0 for a draw.
 int probeDtz(int& success);
 
-// Cost of the probes on loaded tables, for the benchmark: microseconds per
-// WDL and per DTZ probe over the positions of a test-case file ("FEN,DTZ,WDL"
-// lines), after one pass that loads the tables. Returns the number of
-// positions timed (0 when the file cannot be read); leaves the last
-// position on the board.
-int benchProbes(const char* caseFile, double& wdlMicros, double& dtzMicros);
-
 }  // namespace vendolino

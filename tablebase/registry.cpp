@@ -14,6 +14,8 @@
 #include <utility>
 
 #include "board/position.h"
+#include "board/splitmix.h"
+#include "config/runtime.h"
 #include "tablebase/probe.h"
 #include "tablebase/tbfile.h"
 #include "tablebase/tbindex.h"
@@ -31,13 +33,6 @@ std::mutex tbMutex;
 int tbMappedFiles;
 
 namespace {
-
-constexpr std::uint64_t splitMix(std::uint64_t& s) {
-    std::uint64_t z = (s += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-}
 
 struct MaterialTable {
     std::uint64_t z[2][7][64];
@@ -66,12 +61,6 @@ constexpr MaterialPrefixTable MaterialPrefix = [] {
             for (int n = 1; n <= 64; ++n) t.z[c][p][n] = t.z[c][p][n - 1] ^ MaterialValues.z[c][p][n - 1];
     return t;
 }();
-
-[[noreturn]] void tbFatal(const char* line) {
-    std::printf("%s\n", line);
-    std::fflush(stdout);
-    std::exit(1);
-}
 
 // Directories that do not fit the buffers are left unusable (nothing is
 // registered from them) rather than cut to a different path.
@@ -112,7 +101,7 @@ void fileUnder(std::uint64_t key, WdlTable* table) {
             bucket[i].table = table;
             return;
         }
-    tbFatal("HSHMAX too low!");
+    fatalExit("HSHMAX too low!");
 }
 
 // Release what the previous initialisation loaded.
@@ -188,10 +177,10 @@ void registerTable(const char* name) {
 
     WdlTable* entry;
     if (!withPawns) {
-        if (pieceTableCount == TBMAX_PIECE) tbFatal("TBMAX_PIECE limit too low!");
+        if (pieceTableCount == TBMAX_PIECE) fatalExit("TBMAX_PIECE limit too low!");
         entry = &PieceTables[pieceTableCount++];
     } else {
-        if (pawnTableCount == TBMAX_PAWN) tbFatal("TBMAX_PAWN limit too low!");
+        if (pawnTableCount == TBMAX_PAWN) fatalExit("TBMAX_PAWN limit too low!");
         entry = &PawnTables[pawnTableCount++];
     }
     int total = 0;

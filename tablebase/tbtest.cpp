@@ -12,7 +12,6 @@
 #include "board/movegen.h"
 #include "tablebase/probe.h"
 #include "tablebase/rootfilter.h"
-#include "xboard/xboard.h"
 
 namespace vendolino {
 

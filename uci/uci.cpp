@@ -20,13 +20,14 @@
 #include "board/position.h"
 #include "book/book.h"
 #include "config/params.h"
+#include "config/runtime.h"
 #include "eval/pawns.h"
 #include "frontend/input.h"
 #include "search/bench.h"
+#include "search/search.h"
 #include "search/think.h"
 #include "search/timectl.h"
 #include "search/tt.h"
-#include "shell/startup.h"
 #include "tablebase/registry.h"
 #include "uci/output.h"
 
@@ -43,15 +44,11 @@ constexpr int MIN_PROBE_LIMIT = 3;
 constexpr int MAX_PROBE_LIMIT = 7;
 constexpr int DEFAULT_MOVE_OVERHEAD = 30;
 constexpr int MAX_MOVE_OVERHEAD = 5000;
-constexpr int MAX_SEARCH_DEPTH = 64;
 constexpr std::int32_t NO_TIME_LIMIT = 0x7FFFFFFF;
 // The book is asked while the engine has played at most this many moves.
 constexpr int BOOK_MOVES = 20;
 // Longest command line kept; the rest of a longer line is dropped.
 constexpr std::size_t MAX_LINE = std::size_t(1) << 20;
-// Mate scores: a mate found at ply p scores MATE_BOUND - p.
-constexpr int MATE_BOUND = 20000;
-constexpr int MATE_SCORES = 18999;
 
 // What one go line asked for; -1 where a number was not given.
 struct GoRequest {
@@ -70,7 +67,7 @@ struct Session {
     int moveOverhead = DEFAULT_MOVE_OVERHEAD;
     int ponderOption = 0;
     int debug = 0;
-    std::int32_t maxDepthSetting = MAX_SEARCH_DEPTH;
+    std::int32_t maxDepthSetting = MAX_PLY;
     std::int32_t moveTimeSetting = NO_TIME_LIMIT;
     // Plies of the last position command's move list.
     int pliesFromStart = 0;
@@ -168,10 +165,10 @@ void writeInfo(std::int32_t depth, std::int32_t score, const LineRecord& line) {
     const std::uint64_t nps = ms > 0 ? nodes * 1000 / std::uint64_t(ms) : 0;
     char scoreText[32];
     int mateMoves = 0;
-    if (score > MATE_SCORES) {
+    if (score > MATE_FOUND) {
         mateMoves = (MATE_BOUND + 1 - score) / 2;
         std::snprintf(scoreText, sizeof scoreText, "mate %d", mateMoves);
-    } else if (score < -MATE_SCORES) {
+    } else if (score < -MATE_FOUND) {
         std::snprintf(scoreText, sizeof scoreText, "mate %d", -((score + MATE_BOUND) / 2));
     } else {
         std::snprintf(scoreText, sizeof scoreText, "cp %d", int(score));
@@ -182,7 +179,7 @@ void writeInfo(std::int32_t depth, std::int32_t score, const LineRecord& line) {
     // The line's moves as far as they are legal one after the other, and
     // no further than a draw by repetition or the fifty-move rule: a GUI
     // rejects a principal variation with a move that cannot be played.
-    const std::uint32_t count = line.count < 64 ? line.count : 64;
+    const std::uint32_t count = line.count < MAX_PLY ? line.count : MAX_PLY;
     std::uint32_t made = 0;
     for (std::uint32_t i = 0; i < count && line.argmove[i] != 0; ++i) {
         if (!isLegal(line.argmove[i])) break;
@@ -431,7 +428,7 @@ void goCommand(Words& words) {
 
     std::int64_t depth = r.depth >= 0 ? r.depth : session.maxDepthSetting;
     if (depth < 1) depth = 1;
-    if (depth > MAX_SEARCH_DEPTH) depth = MAX_SEARCH_DEPTH;
+    if (depth > MAX_PLY) depth = MAX_PLY;
     engineParams.MaxDepth = std::int32_t(depth);
     searchNodeLimit = r.nodes >= 0 ? std::uint64_t(r.nodes > 0 ? r.nodes : 1) : UINT64_MAX;
     mateLimit = r.mate > 0 ? r.mate : 0;
@@ -627,7 +624,7 @@ void setoptionCommand(Words& words) {
     if (sameWord(name, "Hash")) {
         if (readSpin(name, value, MIN_HASH_MB, MAX_HASH_MB, n)) {
             ep.HashSize = n;
-            ep.hashEntries = std::uint64_t(n) * 65536;
+            ep.hashEntries = hashEntriesFor(n);
             hashAlloc(ep.hashEntries, ep.HashSize);
         }
     } else if (sameWord(name, "Clear Hash")) {
@@ -737,12 +734,11 @@ void uciLoop(const char* firstLine) {
     ep.xboardMode = 0;
     ep.PostThinking = 1;
     session = Session();
-    session.maxDepthSetting = ep.MaxDepth >= 1 && ep.MaxDepth <= MAX_SEARCH_DEPTH ? ep.MaxDepth
-                                                                                 : MAX_SEARCH_DEPTH;
+    session.maxDepthSetting = ep.MaxDepth >= 1 && ep.MaxDepth <= MAX_PLY ? ep.MaxDepth : MAX_PLY;
     session.moveTimeSetting = timeControl.maxTime > 0 ? timeControl.maxTime : NO_TIME_LIMIT;
     if (ep.HashSize < MIN_HASH_MB || ep.HashSize > MAX_HASH_MB) {
         ep.HashSize = clampInt(ep.HashSize, MIN_HASH_MB, MAX_HASH_MB);
-        ep.hashEntries = std::uint64_t(ep.HashSize) * 65536;
+        ep.hashEntries = hashEntriesFor(ep.HashSize);
     }
     hashAlloc(ep.hashEntries, ep.HashSize);
     pawnHashAlloc();

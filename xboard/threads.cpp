@@ -1,15 +1,20 @@
-// Pondering and analysis: the search runs on one thread while another reads
-// the interface's commands and decides how the search ends. The position
-// stack and the tables belong to the search thread until both are joined.
+// Pondering, analysis and the engine's own move: the search runs on one
+// thread while another reads the interface's commands and decides how the
+// search ends. The position stack and the tables belong to the search
+// thread until both are joined.
 #include "xboard/threads.h"
 
+#include <poll.h>
 #include <pthread.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "config/params.h"
+#include "config/runtime.h"
 #include "frontend/input.h"
 #include "search/think.h"
 #include "search/timectl.h"
@@ -18,8 +23,20 @@ namespace vendolino {
 
 char pendingText[LINE_SIZE];
 std::atomic<std::int32_t> ponderHit{0};
+std::atomic<std::int32_t> moveWithdrawn{0};
 
 namespace {
+
+char heldText[HELD_LINES][LINE_SIZE];
+int heldCount = 0, heldNext = 0;
+
+// The kind of the search running, set before its threads start.
+BackgroundSearch runningKind = PONDER_SEARCH;
+
+// The search thread writes a byte here when it ends, which wakes a reader
+// waiting for input while the engine thinks on its own move. -1 when the
+// pipe could not be made.
+int searchEnded[2] = {-1, -1};
 
 // Move texts compare without the blank that stands for "no promotion".
 bool sameMoveText(const char* a, const char* b) {
@@ -31,13 +48,6 @@ bool sameMoveText(const char* a, const char* b) {
 
 void stopSearch() { searchInfo.stop = 1; }
 
-// Without its threads the engine cannot go on with the game.
-[[noreturn]] void threadFailed(int which) {
-    std::printf("#DEBUG Errore nella creazione del thread %d\n", which);
-    std::fflush(stdout);
-    std::exit(1);
-}
-
 bool endsBackgroundSearch(const char* line) {
     static const char* const Exact[] = {"quit", "force", "undo", "remove", "white", "black"};
     for (const char* w : Exact)
@@ -45,19 +55,111 @@ bool endsBackgroundSearch(const char* line) {
     return startsWith(line, "result") || startsWith(line, "setboard");
 }
 
+// Lines that end the search for the engine's own move without a move: the
+// game is over or left, or the position is no longer the one searched.
+bool withdrawsMove(const char* line) {
+    static const char* const Exact[] = {"quit", "force", "new", "undo", "remove"};
+    for (const char* w : Exact)
+        if (isWord(line, w)) return true;
+    return startsWith(line, "result") || startsWith(line, "setboard");
+}
+
+void signalSearchEnded() {
+    if (searchEnded[1] < 0) return;
+    const char byte = 1;
+    while (write(searchEnded[1], &byte, 1) < 0 && errno == EINTR) {
+    }
+}
+
+// Wait until a line can be read or the search has ended; 1 for a line.
+// Input without a descriptor (a stream in memory) always has its next
+// line, or its end, ready.
+int lineBeforeSearchEnds() {
+    if (searchEnded[0] < 0) return 0;
+    const int in = fileno(stdin);
+    if (in < 0) return 1;
+    pollfd wait[2] = {{in, POLLIN, 0}, {searchEnded[0], POLLIN, 0}};
+    while (poll(wait, 2, -1) < 0)
+        if (errno != EINTR) return 0;
+    if (wait[1].revents) return 0;
+    return 1;
+}
+
+// A full queue drops further lines, but one that withdraws the move takes
+// the last place: it must not be lost.
+void holdLine(const char* line, bool withdraws) {
+    if (heldCount == HELD_LINES) {
+        if (!withdraws) return;
+        --heldCount;
+    }
+    std::memcpy(heldText[heldCount++], line, LINE_SIZE);
+}
+
+// The reader while the engine thinks on its own move, until the search
+// ends: "?" makes it play the best move found so far, the clock commands
+// are stored at once, a line that makes the move pointless withdraws it,
+// and every other line waits in order for the command loop, which runs it
+// after the move (so a pong never goes out before the move it follows).
+void readWhileThinking() {
+    char line[LINE_SIZE];
+    while (lineBeforeSearchEnds()) {
+        // At the end of input the move still goes out; the command loop
+        // then finds the end.
+        if (!readLine(line)) return;
+        if (isWord(line, "?")) {
+            stopSearch();
+            continue;
+        }
+        if (clockCommand(line)) {
+            std::fflush(stdout);
+            continue;
+        }
+        const bool withdraws = withdrawsMove(line);
+        holdLine(line, withdraws);
+        if (withdraws) {
+            moveWithdrawn = 1;
+            stopSearch();
+            return;
+        }
+    }
+}
+
 }  // namespace
+
+int heldLinesWaiting() { return heldNext < heldCount; }
+
+int takeHeldLine(char* line) {
+    if (heldNext == heldCount) {
+        heldNext = heldCount = 0;
+        return 0;
+    }
+    std::memcpy(line, heldText[heldNext++], LINE_SIZE);
+    return 1;
+}
 
 void* ponderThread(void*) {
     searchInfo.bestMove = think(true);
+    signalSearchEnded();
     return nullptr;
 }
 
 void* analysisThread(void*) {
     searchInfo.bestMove = think(true);
+    signalSearchEnded();
+    return nullptr;
+}
+
+void* ownMoveThread(void*) {
+    searchInfo.bestMove = think(false);
+    signalSearchEnded();
     return nullptr;
 }
 
 void* inputReader(void* pendingBuffer) {
+    if (runningKind == OWN_SEARCH) {
+        readWhileThinking();
+        return nullptr;
+    }
     char* pending = static_cast<char*>(pendingBuffer);
     char line[LINE_SIZE];
     for (;;) {
@@ -80,17 +182,20 @@ void* inputReader(void* pendingBuffer) {
             if (searchInfo.stop) return nullptr;
             continue;
         }
-        if (startsWith(line, "usermove")) {
-            const char* move = argumentOf(line, "usermove");
+        // A bare move is a move as the first protocol version sends it.
+        if (startsWith(line, "usermove") || isMoveText(line)) {
+            const char* move = isMoveText(line) ? line : argumentOf(line, "usermove");
             if (engineParams.pondering && sameMoveText(move, engineParams.ponderText)) {
                 if (searchInfo.depth >= engineParams.safePly) {
                     engineParams.pendingLine = 1;
                     stopSearch();
                 } else {
-                    // The search goes on as the real one, with fresh limits.
+                    // The search goes on as the real one, with fresh limits,
+                    // and input is read as for any search of the own move.
                     engineParams.pendingLine = 0;
                     ponderHit = 1;
                     allocateTime();
+                    readWhileThinking();
                 }
                 return nullptr;
             }
@@ -122,6 +227,11 @@ void* inputReader(void* pendingBuffer) {
             if (searchInfo.stop) return nullptr;
             continue;
         }
+        // An analysis plays neither side already: force changes nothing.
+        if (runningKind == ANALYSIS_SEARCH && isWord(line, "force")) {
+            if (searchInfo.stop) return nullptr;
+            continue;
+        }
         // Lines that end the game or change the position cannot wait for
         // the search: dropping them would leave the engine thinking after
         // the game, or on a position the interface no longer shows.
@@ -134,15 +244,41 @@ void* inputReader(void* pendingBuffer) {
     }
 }
 
-void runBackgroundSearch(bool analysis) {
-    pthread_t search, input;
-    ponderHit = 0;
+void readWithoutSearch() {
+    runningKind = ANALYSIS_SEARCH;
     engineParams.pendingLine = 0;
-    if (pthread_create(&search, nullptr, analysis ? analysisThread : ponderThread, nullptr) != 0)
-        threadFailed(1);
-    if (pthread_create(&input, nullptr, inputReader, pendingText) != 0) threadFailed(2);
+    // With the stop flag set the reader returns after each line.
+    searchInfo.stop = 1;
+    inputReader(pendingText);
+}
+
+void runBackgroundSearch(BackgroundSearch kind) {
+    static void* (*const Entries[])(void*) = {ponderThread, analysisThread, ownMoveThread};
+    ponderHit = 0;
+    moveWithdrawn = 0;
+    engineParams.pendingLine = 0;
+    runningKind = kind;
+    if (pipe(searchEnded) != 0) {
+        searchEnded[0] = searchEnded[1] = -1;
+        // Without a way to wake the reader the own move is searched here,
+        // reading nothing until it is played.
+        if (kind == OWN_SEARCH) {
+            searchInfo.bestMove = think(false);
+            return;
+        }
+    }
+    pthread_t search, input;
+    // Without its threads the engine cannot go on with the game.
+    if (pthread_create(&search, nullptr, Entries[kind], nullptr) != 0)
+        fatalExit("#DEBUG Errore nella creazione del thread %d", 1);
+    if (pthread_create(&input, nullptr, inputReader, pendingText) != 0)
+        fatalExit("#DEBUG Errore nella creazione del thread %d", 2);
     pthread_join(search, nullptr);
     pthread_join(input, nullptr);
+    for (int& fd : searchEnded) {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
 }
 
 }  // namespace vendolino

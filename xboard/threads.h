@@ -1,5 +1,5 @@
-// Background searches for pondering and analysis, and the input reader that
-// runs beside them while the command loop waits.
+// Background searches for pondering, analysis and the engine's own move,
+// and the input reader that runs beside them while the command loop waits.
 #pragma once
 
 #include <atomic>
@@ -8,6 +8,9 @@
 #include "frontend/input.h"
 
 namespace vendolino {
+
+// Which search runs beside the input reader.
+enum BackgroundSearch : std::uint8_t { PONDER_SEARCH, ANALYSIS_SEARCH, OWN_SEARCH };
 
 // Line the input reader left for the command loop; read only after both
 // threads have been joined, and only while engineParams.pendingLine is 1.
@@ -18,15 +21,33 @@ extern char pendingText[LINE_SIZE];
 // engine's real search and its result is to be played.
 extern std::atomic<std::int32_t> ponderHit;
 
-// Thread entries: the search on the pondered or analysed position, and the
-// reader (argument: the pending line buffer).
+// Set by the input reader when a line ended the search for the engine's own
+// move without a move (quit, force, new, result, setboard, undo, remove):
+// the move found is not played, and the line waits among the held ones.
+extern std::atomic<std::int32_t> moveWithdrawn;
+
+// Lines read while the engine thought on its own move, kept for the command
+// loop in the order they came; it handles them after the move. Only the
+// command loop takes them, after both threads have been joined.
+constexpr int HELD_LINES = 64;
+int heldLinesWaiting();
+// 1 and the oldest held line in line (LINE_SIZE bytes), or 0 when none.
+int takeHeldLine(char* line);
+
+// Thread entries: the search on the pondered or analysed position or for
+// the engine's own move, and the reader (argument: the pending line buffer).
 void* ponderThread(void* unused);
 void* analysisThread(void* unused);
+void* ownMoveThread(void* unused);
 void* inputReader(void* pendingBuffer);
 
-// Run a ponder search (analysis false) or an analysis together with the
-// input reader, and return when both have ended. A thread that cannot be
-// started ends the program with status 1.
-void runBackgroundSearch(bool analysis);
+// The reader alone, for an analysis that has no position to search: it
+// returns after one line, with what it left as during a search.
+void readWithoutSearch();
+
+// Run a search of the given kind together with the input reader, and return
+// when both have ended. The search's result is left in searchInfo.bestMove.
+// A thread that cannot be started ends the program with status 1.
+void runBackgroundSearch(BackgroundSearch kind);
 
 }  // namespace vendolino

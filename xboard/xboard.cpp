@@ -13,13 +13,13 @@
 #include "board/position.h"
 #include "book/book.h"
 #include "config/params.h"
+#include "config/runtime.h"
 #include "eval/pawns.h"
 #include "frontend/input.h"
 #include "search/gameend.h"
 #include "search/think.h"
 #include "search/timectl.h"
 #include "search/tt.h"
-#include "shell/startup.h"
 #include "tablebase/registry.h"
 #include "xboard/threads.h"
 
@@ -27,7 +27,6 @@ namespace vendolino {
 
 namespace {
 
-constexpr int MAX_SEARCH_DEPTH = 64;
 constexpr int MAX_HASH_MB = 4096;
 constexpr int PONDER_TIME = 720000;
 
@@ -36,6 +35,8 @@ enum : int { READ_NEXT, CHECK_MOVE, LEAVE };
 
 char commandLine[LINE_SIZE];
 bool lineFromThread = false;
+// Whether the last setboard or opponent's move gave a position.
+int positionLoaded = 1;
 
 std::int32_t clampInt(long long v) {
     return std::int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
@@ -160,10 +161,12 @@ void engineMove() {
         }
     }
 
-    // 5. Search.
+    // 5. Search, reading input meanwhile; a line that makes the move
+    // pointless withdraws it and is handled next.
     allocateTime();
     searchInfo.ponderMove = 0;
-    searchInfo.bestMove = think(false);
+    runBackgroundSearch(OWN_SEARCH);
+    if (moveWithdrawn) return;
     for (;;) {
         ep.pendingLine = 0;
         ep.pondering = 0;
@@ -175,6 +178,9 @@ void engineMove() {
         ep.gameOver = gameEnd();
         if (ep.gameOver) return;
         if (!ep.ponderEnabled || timeControl.movesPlayed <= 1) return;
+        // Lines that came during the search are answered before anything
+        // else: no pondering this time.
+        if (heldLinesWaiting()) return;
 
         // Ponder on the expected reply.
         searchInfo.stop = 0;
@@ -194,7 +200,7 @@ void engineMove() {
         std::fflush(stdout);
         ep.pondering = 1;
         searchInfo.startTime = getTimeMs();
-        runBackgroundSearch(false);
+        runBackgroundSearch(PONDER_SEARCH);
 
         if (ponderHit) {
             // The opponent played the ponder move, which stays on the stack
@@ -202,7 +208,7 @@ void engineMove() {
             ponderHit = 0;
             ep.pondering = 0;
             ep.gameOver = gameEnd();
-            if (ep.gameOver) return;
+            if (ep.gameOver || moveWithdrawn) return;
             searchInfo.ponderMove = expectedReply(searchInfo.bestMove);
             continue;
         }
@@ -216,18 +222,23 @@ void engineMove() {
     }
 }
 
-int usermoveCommand(const char* text) {
+// The opponent's move in coordinate text, once a pondered move is off the
+// stack; 1 when it was legal and made.
+int opponentMove(const char* text) {
     EngineParams& ep = engineParams;
     if (ep.pondering && searchInfo.ponderMove) {
         takeBack();
         ep.pondering = 0;
     }
-    if (parseAndMakeMove(text)) {
-        ep.gameOver = gameEnd();
-        if (lineFromThread) ep.engineSide = std::uint8_t(sideToMove());
-    } else {
-        std::printf("Illegal move: %s\n", text);
-    }
+    positionLoaded = parseAndMakeMove(text);
+    if (!positionLoaded) return 0;
+    ep.gameOver = gameEnd();
+    if (lineFromThread) ep.engineSide = std::uint8_t(sideToMove());
+    return 1;
+}
+
+int usermoveCommand(const char* text) {
+    if (!opponentMove(text)) std::printf("Illegal move: %s\n", text);
     std::fflush(stdout);
     return CHECK_MOVE;
 }
@@ -237,27 +248,37 @@ int command(const char* line);
 // Analysis until exit: the GUI's analysis mode sends the moves of the game
 // (and takebacks, new positions) and expects the analysis to go on with the
 // new position, so those lines are applied and the analysis starts again.
-// Any other line that ends it (new, go, force, quit, ...) is left pending
+// Any other line that ends it (new, go, quit, ...) is left pending
 // for the command loop.
+//
+// A position that does not load (a bad setboard, an empty board as some
+// interfaces send to stop an analyser) leaves the analysis idle: lines are
+// read as during a search, and the next position that loads starts it again.
 void analyze() {
     EngineParams& ep = engineParams;
+    bool idle = false;
     for (;;) {
         searchInfo.stop = 0;
         ep.engineSide = SIDE_NONE;
         searchInfo.startTime = getTimeMs();
         pendingText[0] = '\0';
-        runBackgroundSearch(true);
+        if (idle)
+            readWithoutSearch();
+        else
+            runBackgroundSearch(ANALYSIS_SEARCH);
         if (isWord(pendingText, "exit")) return;
         if (!ep.pendingLine) continue;
-        const bool changesPosition = startsWith(pendingText, "usermove") ||
-                                     isWord(pendingText, "undo") ||
-                                     startsWith(pendingText, "setboard");
-        if (!changesPosition) return;
+        const bool setboard = startsWith(pendingText, "setboard");
+        const bool move = startsWith(pendingText, "usermove") || isMoveText(pendingText);
+        if (!setboard && !move && !isWord(pendingText, "undo")) return;
         ep.pendingLine = 0;
         std::memcpy(commandLine, pendingText, LINE_SIZE);
         lineFromThread = false;
+        positionLoaded = 0;
         command(commandLine);
         std::fflush(stdout);
+        // An illegal move leaves the position (and the analysis) as it was.
+        if (setboard || positionLoaded) idle = !positionLoaded;
     }
 }
 
@@ -333,21 +354,21 @@ int cmdExit(const char*) {
 
 int cmdSetboard(const char* line) {
     setStartPosition();
-    loadFen(argumentOf(line, "setboard"));
+    positionLoaded = loadFen(argumentOf(line, "setboard"));
     return READ_NEXT;
 }
 
 int cmdDepth(const char* line) {
     std::int32_t n = 0;
     const int ok = wordNumber(line, "sd", n);
-    if (ok && n >= 2 && n <= MAX_SEARCH_DEPTH) {
+    if (ok && n >= 2 && n <= MAX_PLY) {
         engineParams.MaxDepth = n;
         std::printf("#DEBUG depth:%d\n", int(n));
     } else if (!ok || n != 9999) {
         char text[128];
         std::snprintf(text, sizeof text,
                       "Error (depth out of bound): Insert depth between 2 and %d",
-                      MAX_SEARCH_DEPTH);
+                      MAX_PLY);
         printTwice(text);
     }
     return READ_NEXT;
@@ -369,7 +390,7 @@ int cmdMemory(const char* line) {
     std::int32_t n = 0;
     if (wordNumber(line, "memory", n) && n >= 4 && n <= MAX_HASH_MB) {
         ep.HashSize = n;
-        ep.hashEntries = std::uint64_t(n) * 65536;
+        ep.hashEntries = hashEntriesFor(n);
         hashAlloc(ep.hashEntries, ep.HashSize);
     } else {
         std::printf("Error: insert a number between 4 and %d \n", MAX_HASH_MB);
@@ -423,6 +444,9 @@ int cmdQuit(const char*) {
 
 int cmdUsermove(const char* line) { return usermoveCommand(argumentOf(line, "usermove")); }
 
+// "?" (move now) while the engine is not thinking on its move.
+int cmdIgnore(const char*) { return READ_NEXT; }
+
 // A row of the command table: the word, how it meets the line, and what
 // runs; the handler says what the loop does next.
 struct XbCommand {
@@ -459,11 +483,17 @@ const XbCommand Commands[] = {
     {"setvalue", PREFIX, cmdSetvalue},
     {"quit", EXACT, cmdQuit},
     {"usermove", PREFIX, cmdUsermove},
+    {"?", EXACT, cmdIgnore},
 };
 
 int command(const char* line) {
     for (const XbCommand& c : Commands)
         if (matchesWord(line, c.word, c.match)) return c.handler(line);
+    // The first protocol version sends the opponent's moves bare.
+    if (isMoveText(line) && opponentMove(line)) {
+        std::fflush(stdout);
+        return CHECK_MOVE;
+    }
     // The game is over once the interface says so, whatever ended it (a
     // flag fall, an adjudication): the engine must not move after it.
     if (startsWith(line, "result")) engineParams.gameOver = 1;
@@ -472,8 +502,6 @@ int command(const char* line) {
 }
 
 }  // namespace
-
-void moveText(Mossa move, char* text) { formatMove(move, blackToMove(currentPosition), text); }
 
 void xboardLoop() {
     EngineParams& ep = engineParams;
@@ -492,6 +520,8 @@ void xboardLoop() {
             commandLine[LINE_SIZE - 1] = '\0';
             ep.pendingLine = 0;
             lineFromThread = true;
+        } else if (takeHeldLine(commandLine)) {
+            lineFromThread = false;
         } else {
             lineFromThread = false;
             // End of input ends the session like quit.

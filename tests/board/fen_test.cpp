@@ -11,8 +11,10 @@
 #include "config/params.h"
 #include "eval/values.h"
 #include "support/board_util.h"
+#include "support/capture.h"
 
 using namespace vendolino;
+using vendolino::testing::captureStdout;
 
 namespace {
 
@@ -21,26 +23,6 @@ constexpr const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQk
 int sq(const char* name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
 
 bool same(const Scacchiera& a, const Scacchiera& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-std::string captureStdout(void (*fn)()) {
-    std::fflush(stdout);
-    char path[] = "/tmp/vendolino_fen_XXXXXX";
-    const int fd = mkstemp(path);
-    FILE* saved = stdout;
-    FILE* file = fdopen(fd, "w+");
-    stdout = file;
-    fn();
-    std::fflush(file);
-    stdout = saved;
-    std::rewind(file);
-    std::string out;
-    char buf[1024];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) out.append(buf, n);
-    std::fclose(file);
-    std::remove(path);
-    return out;
-}
 
 }  // namespace
 
@@ -327,13 +309,21 @@ TEST(Fen, MoveInputCodes) {
     EXPECT_EQ(currentPosition - PositionStack, 2);
 }
 
-// The promoted piece stands on e8 as a white queen.
-TEST(Fen, PromotionPutsTheQueen) {
-    setStartPosition();
-    ASSERT_EQ(loadFen("2k5/4P3/8/8/8/8/8/4K3 w - - 0 1"), 1);
-    ASSERT_EQ(parseAndMakeMove("e7e8q"), 1);
-    // Black to move: e8 is square 4 of the record, an opponent piece.
-    EXPECT_EQ(pieceOn(currentPosition, sq("e1")), QUEEN);
-    EXPECT_FALSE((currentPosition->own >> sq("e1")) & 1);
-    EXPECT_EQ(moveType(engineParams.lastParsedMove.load()), MT_PROMOTION);
+// The promoted piece stands on e8 as the white piece its letter names.
+TEST(Fen, PromotionPutsTheNamedPiece) {
+    const struct {
+        const char* move;
+        int piece;
+    } cases[] = {{"e7e8q", QUEEN}, {"e7e8r", ROOK}, {"e7e8b", BISHOP}, {"e7e8n", KNIGHT}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.move);
+        setStartPosition();
+        ASSERT_EQ(loadFen("2k5/4P3/8/8/8/8/8/4K3 w - - 0 1"), 1);
+        ASSERT_EQ(parseAndMakeMove(c.move), 1);
+        // Black to move: e8 is square 4 of the record, an opponent piece.
+        EXPECT_EQ(pieceOn(currentPosition, sq("e1")), c.piece);
+        EXPECT_FALSE((currentPosition->own >> sq("e1")) & 1);
+        EXPECT_EQ(moveType(engineParams.lastParsedMove.load()), MT_PROMOTION);
+        EXPECT_EQ(movePromotion(engineParams.lastParsedMove.load()), c.piece);
+    }
 }

@@ -14,13 +14,7 @@ using namespace vendolino;
 
 namespace {
 
-std::uint64_t rng = 0x9E3779B97F4A7C15ULL;
-std::uint32_t nextRandom() {
-    rng ^= rng << 13;
-    rng ^= rng >> 7;
-    rng ^= rng << 17;
-    return std::uint32_t(rng >> 16);
-}
+vendolino::testing::Random rng{0x9E3779B97F4A7C15ULL};
 
 bool sameRecord(const Scacchiera& a, const Scacchiera& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -29,12 +23,8 @@ int sq(const char* name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
 // Plays random legal moves from the current position, checking every
 // record on the way; stops at mate, stalemate or after maxPlies.
 void randomGame(int maxPlies) {
-    for (int ply = 0; ply < maxPlies; ++ply) {
-        Mossa moves[MAX_CAPTURES + MAX_QUIETS];
-        int count = 0;
-        genLegalMoves(moves, count);
-        if (count == 0) return;
-        const Mossa m = moves[nextRandom() % count];
+    vendolino::testing::playRandomGame(rng, maxPlies, [](Mossa m) {
+        if (!m) return;
         const Scacchiera before = *currentPosition;
         makeMove(m);
         ASSERT_EQ(currentPosition->key, computeKey()) << "move " << std::hex << m;
@@ -51,7 +41,8 @@ void randomGame(int maxPlies) {
         const Scacchiera fast = *currentPosition;
         takeBack();
         makeMove(m);
-        const Scacchiera& full = *currentPosition;
+        const Scacchiera full = *currentPosition;
+        takeBack();
         ASSERT_EQ(fast.own, full.own);
         ASSERT_EQ(fast.plane1, full.plane1);
         ASSERT_EQ(fast.plane2, full.plane2);
@@ -62,7 +53,7 @@ void randomGame(int maxPlies) {
         ASSERT_EQ(fast.flags, full.flags);
         ASSERT_EQ(fast.key, before.key);
         ASSERT_EQ(fast.score, -before.score);
-    }
+    });
 }
 
 }  // namespace

@@ -14,17 +14,13 @@
 #include "support/fen_mirror.h"
 
 using namespace vendolino;
+using vendolino::testing::loadPosition;
 using vendolino::testing::moveName;
 using vendolino::testing::names;
 using vendolino::testing::scores;
 using Names = std::vector<std::string>;
 
 namespace {
-
-void load(const char* fen) {
-    setStartPosition();
-    ASSERT_EQ(loadFen(fen), 1) << fen;
-}
 
 Names legalNames() {
     Mossa moves[MAX_CAPTURES + MAX_QUIETS];
@@ -53,7 +49,7 @@ TEST(MoveGen, StartPosition) {
 // Castling first (long, short), then king, queen, rook, bishop, knight
 // moves, then pawn pushes single before double; squares low to high.
 TEST(MoveGen, QuietOrder) {
-    load("4k3/8/8/8/8/8/3P2N1/R3K2R w KQ - 0 1");
+    loadPosition("4k3/8/8/8/8/8/3P2N1/R3K2R w KQ - 0 1");
     MoveList list;
     clearMoveList(list);
     genQuiet(list);
@@ -73,7 +69,7 @@ TEST(MoveGen, QuietOrder) {
 // En passant, promotions by capture, promotions by push, then captures by
 // pawn, knight, bishop, rook, queen, king, with their scores.
 TEST(MoveGen, CaptureOrderAndScores) {
-    load("1r2k3/P7/8/3pP3/4n3/3Q1B2/8/3RK3 w - d6 0 1");
+    loadPosition("1r2k3/P7/8/3pP3/4n3/3Q1B2/8/3RK3 w - d6 0 1");
     CaptureList list;
     clearCaptureList(list);
     genCaptures(list);
@@ -91,7 +87,7 @@ TEST(MoveGen, CaptureOrderAndScores) {
 // A seventh-rank pawn with a free square ahead and a piece to take: four
 // captures then four pushes, each queen, rook, bishop, knight.
 TEST(MoveGen, PromotionGroups) {
-    load("1n2k3/P7/8/8/8/8/8/4K3 w - - 0 1");
+    loadPosition("1n2k3/P7/8/8/8/8/8/4K3 w - - 0 1");
     CaptureList list;
     clearCaptureList(list);
     genCaptures(list);
@@ -104,7 +100,7 @@ TEST(MoveGen, PromotionGroups) {
 }
 
 TEST(MoveGen, PawnQuiet) {
-    load("4k3/1P6/8/8/8/8/P3P3/4K3 w - - 0 1");
+    loadPosition("4k3/1P6/8/8/8/8/P3P3/4K3 w - - 0 1");
     CaptureList list;
     clearCaptureList(list);
     genPawnQuiet(list);
@@ -147,7 +143,7 @@ TEST(MoveGen, CastlingConditions) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
-        load(c.fen);
+        loadPosition(c.fen);
         MoveList list;
         clearMoveList(list);
         genQuiet(list);
@@ -158,81 +154,68 @@ TEST(MoveGen, CastlingConditions) {
     }
 }
 
-TEST(MoveGen, EvasionsDoubleCheckOnlyKing) {
-    load("4k3/8/8/8/8/5n2/8/R3K2r w Q - 0 1");  // knight f3 and rook h1
-    ASSERT_EQ(std::popcount(checkers()), 2);
-    CaptureList captures;
-    MoveList quiets;
-    genEvasions(checkers(), captures, quiets);
-    for (int i = 0; i < captures.count; ++i) EXPECT_EQ(moveType(captures.entries[i].move), MT_KING_CAPTURE);
-    for (int i = 0; i < quiets.count; ++i) EXPECT_EQ(moveType(quiets.moves[i]), MT_KING);
-    EXPECT_EQ(names(quiets), (Names{"e1d1", "e1d2", "e1e2", "e1f2"}));
-}
-
-TEST(MoveGen, EvasionsRookCheck) {
-    load("4r1k1/8/8/8/8/8/3n1N2/4K3 w - - 0 1");
-    CaptureList captures;
-    MoveList quiets;
-    genEvasions(checkers(), captures, quiets);
-    EXPECT_EQ(names(captures), (Names{"e1d2"}));
-    // e2 lies on the checking line; d1 and f1 are offered and the knight blocks.
-    EXPECT_EQ(names(quiets), (Names{"f2e4", "e1d1", "e1f1"}));
-}
-
-// Promotions: every capture of the checker first, then every push onto
-// the line, whatever the order of the pawns.
-TEST(MoveGen, EvasionPromotionsInTwoPasses) {
-    load("K2r4/1PP1P3/8/8/8/8/8/7k w - - 0 1");
-    CaptureList captures;
-    MoveList quiets;
-    genEvasions(checkers(), captures, quiets);
-    const Names expected = {"c7d8q", "c7d8r", "c7d8b", "c7d8n", "e7d8q", "e7d8r", "e7d8b", "e7d8n",
-                            "b7b8q", "b7b8r", "b7b8b", "b7b8n", "c7c8q", "c7c8r", "c7c8b", "c7c8n"};
-    EXPECT_EQ(names(captures), expected);
-    EXPECT_EQ(names(quiets), (Names{"a8a7"}));
-}
-
-// Single check: queen, rook, bishop, knight (captures of the checker and
-// blocks), pawn pushes onto the line, en passant, pawn captures, king.
-TEST(MoveGen, EvasionOrder) {
-    load("6k1/8/8/2pP4/Qb6/P7/N1P4R/4K3 w - c6 0 1");
-    CaptureList captures;
-    MoveList quiets;
-    genEvasions(checkers(), captures, quiets);
-    EXPECT_EQ(names(captures), (Names{"a4b4", "a2b4", "d5c6", "a3b4"}));
-    EXPECT_EQ(scores(captures), (std::vector<int>{49, 52, 21, 53}));
-    EXPECT_EQ(names(quiets), (Names{"h2d2", "a2c3", "c2c3", "e1d1", "e1f1", "e1e2", "e1f2"}));
+// Evasions in generation order: captures of the checker (queen, rook,
+// bishop, knight, en passant, pawns, king), then blocks (pieces, pawn
+// pushes onto the line), then king steps; promotions capture first and push
+// second, whatever the order of the pawns. In double check only the king.
+TEST(MoveGen, Evasions) {
+    struct Case {
+        const char* fen;
+        int checkers;
+        Names captures;
+        Names quiets;
+        std::vector<int> scores;  // empty: not checked
+    };
+    const Case cases[] = {
+        // knight f3 and rook h1
+        {"4k3/8/8/8/8/5n2/8/R3K2r w Q - 0 1", 2, {}, {"e1d1", "e1d2", "e1e2", "e1f2"}, {}},
+        // e2 lies on the checking line; d1 and f1 are offered and the knight blocks
+        {"4r1k1/8/8/8/8/8/3n1N2/4K3 w - - 0 1", 1, {"e1d2"}, {"f2e4", "e1d1", "e1f1"}, {}},
+        {"K2r4/1PP1P3/8/8/8/8/8/7k w - - 0 1", 1,
+         {"c7d8q", "c7d8r", "c7d8b", "c7d8n", "e7d8q", "e7d8r", "e7d8b", "e7d8n", "b7b8q", "b7b8r", "b7b8b",
+          "b7b8n", "c7c8q", "c7c8r", "c7c8b", "c7c8n"},
+         {"a8a7"}, {}},
+        {"6k1/8/8/2pP4/Qb6/P7/N1P4R/4K3 w - c6 0 1", 1, {"a4b4", "a2b4", "d5c6", "a3b4"},
+         {"h2d2", "a2c3", "c2c3", "e1d1", "e1f1", "e1e2", "e1f2"}, {49, 52, 21, 53}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        loadPosition(c.fen);
+        ASSERT_EQ(std::popcount(checkers()), c.checkers);
+        CaptureList captures;
+        MoveList quiets;
+        genEvasions(checkers(), captures, quiets);
+        EXPECT_EQ(names(captures), c.captures);
+        EXPECT_EQ(names(quiets), c.quiets);
+        if (!c.scores.empty()) {
+            EXPECT_EQ(scores(captures), c.scores);
+        }
+    }
 }
 
 // Every legal move is among the evasions when in check.
 TEST(MoveGen, EvasionsCoverTheLegalMoves) {
     for (const char* fen : vendolino::testing::seedPositions()) {
-        load(fen);
+        loadPosition(fen);
         vendolino::testing::Random rng{0x51ED2701ULL};
-        for (int ply = 0; ply < 200; ++ply) {
+        vendolino::testing::playRandomGame(rng, 200, [&](Mossa) {
+            if (!checkers()) return;
             const Names legal = legalNames();
-            if (legal.empty()) break;
-            if (checkers()) {
-                CaptureList captures;
-                MoveList quiets;
-                genEvasions(checkers(), captures, quiets);
-                Names offered = names(captures);
-                for (const auto& n : names(quiets)) offered.push_back(n);
-                for (const auto& n : legal)
-                    EXPECT_NE(std::find(offered.begin(), offered.end(), n), offered.end()) << fen << " " << n;
-            }
-            Mossa moves[MAX_CAPTURES + MAX_QUIETS];
-            int count = 0;
-            genLegalMoves(moves, count);
-            makeMove(moves[rng.next() % count]);
-        }
+            CaptureList captures;
+            MoveList quiets;
+            genEvasions(checkers(), captures, quiets);
+            Names offered = names(captures);
+            for (const auto& n : names(quiets)) offered.push_back(n);
+            for (const auto& n : legal)
+                EXPECT_NE(std::find(offered.begin(), offered.end(), n), offered.end()) << fen << " " << n;
+        });
     }
 }
 
 // Captures in pick order (highest score first, the first of equals), then
 // the quiet moves from the last generated to the first.
 TEST(MoveGen, AllMovesOrder) {
-    load("4k3/8/8/3p4/4P3/8/8/R3K3 w Q - 0 1");
+    loadPosition("4k3/8/8/3p4/4P3/8/8/R3K3 w Q - 0 1");
     Mossa moves[MAX_CAPTURES + MAX_QUIETS];
     int count = 0;
     genAllMoves(moves, count);
@@ -248,7 +231,7 @@ TEST(MoveGen, AllMovesOrder) {
     std::reverse(reversed.begin(), reversed.end());
     EXPECT_EQ(Names(all.begin() + 1, all.end()), reversed);
 
-    load("1r2k3/P7/8/3pP3/4n3/3Q1B2/8/3RK3 w - d6 0 1");
+    loadPosition("1r2k3/P7/8/3pP3/4n3/3Q1B2/8/3RK3 w - d6 0 1");
     genAllMoves(moves, count);
     // Each pick moves the last entry into the hole, which reorders equals.
     const Names picked = names(moves, 13);
@@ -259,7 +242,7 @@ TEST(MoveGen, AllMovesOrder) {
 TEST(MoveGen, LegalCapturesDropKingCaptures) {
     // White to move in check, flipped: black may take the king. Such a
     // position cannot be loaded, only reached by a bare flip.
-    load("4k3/8/8/8/8/8/4r3/R3K3 w - - 0 1");
+    loadPosition("4k3/8/8/8/8/8/4r3/R3K3 w - - 0 1");
     flipPosition(currentPosition);
     CaptureList out;
     clearCaptureList(out);
@@ -270,7 +253,7 @@ TEST(MoveGen, LegalCapturesDropKingCaptures) {
     genCaptures(pseudo);
     EXPECT_EQ(names(pseudo), (Names{"e2e1"}));
 
-    load("4k3/8/8/8/8/8/4r3/R3K3 w - - 0 1");
+    loadPosition("4k3/8/8/8/8/8/4r3/R3K3 w - - 0 1");
     clearCaptureList(out);
     genLegalCaptures(out);
     EXPECT_EQ(names(out), (Names{"e1e2"}));
@@ -278,7 +261,7 @@ TEST(MoveGen, LegalCapturesDropKingCaptures) {
 }
 
 TEST(MoveGen, RootMovesFollowLegalMoves) {
-    load("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    loadPosition("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
     Mossa moves[MAX_CAPTURES + MAX_QUIETS];
     int count = 0;
     genLegalMoves(moves, count);
@@ -320,20 +303,21 @@ TEST(MoveGen, QuietChecks) {
     };
     MoveList checks;
     for (const auto& c : cases) {
-        load(c.fen);
+        loadPosition(c.fen);
         clearMoveList(checks);
         genQuietChecks(checks);
         EXPECT_EQ(names(checks), c.checks) << c.fen;
     }
 
     for (const char* fen : vendolino::testing::seedPositions()) {
-        load(fen);
+        loadPosition(fen);
         vendolino::testing::Random rng{0xC4EC4ULL};
-        for (int ply = 0; ply < 120; ++ply) {
+        int ply = 0;
+        vendolino::testing::playRandomGame(rng, 120, [&](Mossa next) {
+            if (!next) return;
             Mossa moves[MAX_CAPTURES + MAX_QUIETS];
             int count = 0;
             genLegalMoves(moves, count);
-            if (count == 0) break;
             MoveList quiet;
             clearMoveList(quiet);
             genQuiet(quiet);
@@ -359,8 +343,8 @@ TEST(MoveGen, QuietChecks) {
                         << fen << " ply " << ply << " " << name;
                 }
             }
-            makeMove(moves[rng.next() % count]);
-        }
+            ++ply;
+        });
     }
 }
 
@@ -374,7 +358,7 @@ TEST(MoveGen, CrowdedBoardsStayInsideTheLists) {
     };
     for (const auto& fen : crowded) {
         SCOPED_TRACE(fen);
-        load(fen.c_str());
+        loadPosition(fen.c_str());
         CaptureList captures;
         MoveList quiets;
         clearCaptureList(captures);
@@ -396,7 +380,7 @@ TEST(MoveGen, CrowdedBoardsStayInsideTheLists) {
         genLegalCaptures(captures);
         EXPECT_LE(captures.count, MAX_CAPTURES);
     }
-    load("6qk/6qq/qqqqqqqq/QQQQQQQQ/qqqqqqqq/QQQQQQQQ/qqqqqqqq/KQQQQQQQ w - - 0 1");
+    loadPosition("6qk/6qq/qqqqqqqq/QQQQQQQQ/qqqqqqqq/QQQQQQQQ/qqqqqqqq/KQQQQQQQ w - - 0 1");
     CaptureList captures;
     clearCaptureList(captures);
     genCaptures(captures);

@@ -13,9 +13,11 @@
 #include "board/fen.h"
 #include "board/position.h"
 #include "config/params.h"
+#include "support/board_util.h"
 #include "support/engine_process.h"
 
 using namespace vendolino;
+using vendolino::testing::loadPosition;
 
 namespace {
 
@@ -68,13 +70,7 @@ std::string entryBytes(std::uint64_t key, std::uint16_t move, std::uint16_t weig
 }
 
 std::string sharedBook(const char* name) {
-    const std::string dir = vendolino::testing::sharedDir();
-    return dir.empty() ? "" : dir + "/books/" + name;
-}
-
-void setFen(const char* fen) {
-    setStartPosition();
-    ASSERT_EQ(loadFen(fen), 1) << fen;
+    return vendolino::testing::sharedPath(std::string("books/") + name);
 }
 
 class BookTest : public ::testing::Test {
@@ -151,7 +147,7 @@ TEST(PolyglotKey, PublishedKeys) {
         EXPECT_EQ(before.castle, currentPosition->castle);
         EXPECT_EQ(before.flags, currentPosition->flags);
         EXPECT_EQ(before.score, currentPosition->score);
-        setFen(c.fen);
+        loadPosition(c.fen);
         EXPECT_EQ(polyglotKey(), c.key);
     }
     setStartPosition();
@@ -167,7 +163,7 @@ TEST_F(BookTest, RealBookListing) {
     for (const char* fen : {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
                             "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"}) {
         SCOPED_TRACE(fen);
-        setFen(fen);
+        loadPosition(fen);
         const auto expected = entriesFor(all, polyglotKey());
         ASSERT_EQ(expected.size(), 13u);
         BookEntry list[MAX_BOOK_MOVES];
@@ -304,7 +300,7 @@ TEST_F(BookTest, MoveTexts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.fen) + " " + c.book);
-        setFen(c.fen);
+        loadPosition(c.fen);
         const std::string path = write("m.bin", entryBytes(polyglotKey(), moveField(c.book), 1));
         char text[6];
         ASSERT_EQ(bookMove(path.c_str(), text), 0);

@@ -68,6 +68,9 @@ TEST(FrontendInput, MoveShape) {
     for (const char* yes : {"e2e4", "a1h8", "e7e8q", "h2h1x"}) EXPECT_TRUE(looksLikeMove(yes)) << yes;
     for (const char* no : {"", "e2", "e2e", "i2e4", "e0e4", "e2e9", "E2E4", "ping"})
         EXPECT_FALSE(looksLikeMove(no)) << no;
+    for (const char* yes : {"e2e4", "e7e8q", "a2a1n"}) EXPECT_TRUE(isMoveText(yes)) << yes;
+    for (const char* no : {"e2e4 ", "e7e8k", "e7e8qq", "e2e4x", "e2", "usermove e2e4"})
+        EXPECT_FALSE(isMoveText(no)) << no;
 }
 
 }  // namespace

@@ -6,9 +6,17 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace vendolino::fuzz {
+
+namespace {
+void removeScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(scratchDir(), ec);
+}
+}  // namespace
 
 const std::string& scratchDir() {
     static const std::string dir = [] {
@@ -17,6 +25,10 @@ const std::string& scratchDir() {
         if (!mkdtemp(pattern.data())) fail("cannot create a scratch folder");
         return pattern;
     }();
+    // Registered once the folder's name is built, so it runs before that
+    // name is destroyed.
+    static const bool removedAtExit = std::atexit(removeScratchDir) == 0;
+    (void)removedAtExit;
     return dir;
 }
 
@@ -45,7 +57,12 @@ std::string sharedDir() {
     const char* env = std::getenv("VENDOLINO_SHARED");
     std::string dir = env && *env ? env : VENDOLINO_SHARED;
     struct stat st;
-    return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? dir : std::string();
+    if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return dir;
+    const char* ci = std::getenv("CI");
+    const char* require = std::getenv("VENDOLINO_REQUIRE_SHARED");
+    if ((ci && std::string(ci) == "true") || (require && std::string(require) == "1"))
+        fail("the shared test data folder is missing, and this run needs it");
+    return std::string();
 }
 
 void fail(const char* what) {

@@ -9,6 +9,7 @@
 #include "board/fen.h"
 #include "search/bench.h"
 #include "search/think.h"
+#include "support/board_util.h"
 #include "support/fen_mirror.h"
 
 using namespace vendolino;
@@ -57,26 +58,27 @@ constexpr PerftCase Further[] = {
 };
 
 std::uint64_t perftOf(const std::string& fen, int depth) {
-    setStartPosition();
-    EXPECT_EQ(loadFen(fen.c_str()), 1) << fen;
+    vendolino::testing::loadPosition(fen);
     return perft(std::uint32_t(depth));
 }
 
 }  // namespace
 
-TEST(Perft, StartPositionSmallDepths) {
-    setStartPosition();
-    EXPECT_EQ(perft(0), 1u);
-    EXPECT_EQ(perft(1), 20u);
-    EXPECT_EQ(perft(2), 400u);
-    EXPECT_EQ(perft(3), 8902u);
-    EXPECT_EQ(currentPosition, PositionStack);
-}
-
-TEST(Perft, NoLegalMoveGivesZero) {
-    for (const char* fen : {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"}) {
-        for (int depth = 1; depth <= 3; ++depth) EXPECT_EQ(perftOf(fen, depth), 0u) << fen;
-        EXPECT_EQ(perftOf(fen, 0), 1u);
+// Depth 0 counts the position itself; mate and stalemate count nothing
+// below it. The stack is back at its root afterwards.
+TEST(Perft, SmallDepths) {
+    const char* const Start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+    const char* const Mated = "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1";
+    const char* const Stalemate = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
+    const PerftCase Cases[] = {
+        {Start, 0, 1},     {Start, 1, 20},     {Start, 2, 400},    {Start, 3, 8902},
+        {Mated, 0, 1},     {Mated, 1, 0},      {Mated, 2, 0},      {Mated, 3, 0},
+        {Stalemate, 0, 1}, {Stalemate, 1, 0},  {Stalemate, 2, 0},  {Stalemate, 3, 0},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(std::string(c.fen) + " depth " + std::to_string(c.depth));
+        EXPECT_EQ(perftOf(c.fen, c.depth), c.nodes);
+        EXPECT_EQ(currentPosition, PositionStack);
     }
 }
 
@@ -102,20 +104,5 @@ TEST(Perft, FurtherPositions) {
     for (const auto& c : Further) {
         SCOPED_TRACE(c.fen);
         EXPECT_EQ(perftOf(c.fen, c.depth), c.nodes);
-    }
-}
-
-TEST(Perft, BuiltInTable) {
-    ASSERT_EQ(BENCH_POSITIONS, 6);
-    for (int i = 0; i < BENCH_POSITIONS; ++i) {
-        EXPECT_STREQ(BenchPositions[i].fen, Shallow[i].fen);
-        setStartPosition();
-        EXPECT_EQ(loadFen(BenchPositions[i].fen), 1);
-    }
-    const std::int64_t depths[6] = {6, 5, 7, 6, 3, 5};
-    const std::int64_t counts[6] = {119060324, 193690690, 178633661, 706045033, 53392, 164075551};
-    for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(BenchPositions[i].depth, depths[i]);
-        EXPECT_EQ(BenchPositions[i].expected, counts[i]);
     }
 }

@@ -6,34 +6,16 @@
 #include <cstdlib>
 #include <regex>
 #include <string>
-#include <unistd.h>
 
 #include "board/fen.h"
 #include "search/bench.h"
+#include "support/capture.h"
 
 using namespace vendolino;
 
 namespace {
 
-std::string benchmarkOutput() {
-    std::fflush(stdout);
-    char path[] = "/tmp/vendolino_bench_XXXXXX";
-    const int fd = mkstemp(path);
-    FILE* saved = stdout;
-    FILE* file = fdopen(fd, "w+");
-    stdout = file;
-    runBenchmark();
-    std::fflush(file);
-    stdout = saved;
-    std::rewind(file);
-    std::string out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) out.append(buf, n);
-    std::fclose(file);
-    std::remove(path);
-    return out;
-}
+std::string benchmarkOutput() { return vendolino::testing::captureStdout(runBenchmark); }
 
 }  // namespace
 

@@ -7,14 +7,17 @@
 #include "board/fen.h"
 #include "board/position.h"
 #include "config/params.h"
+#include "config/runtime.h"
 #include "eval/eval.h"
 #include "search/quiesce.h"
 #include "search/think.h"
 #include "search/timectl.h"
-#include "shell/startup.h"
+#include "support/board_util.h"
 
 namespace vendolino {
 namespace {
+
+using testing::loadPosition;
 
 class Quiescence : public ::testing::Test {
 protected:
@@ -28,10 +31,6 @@ protected:
         setStartPosition();
     }
 
-    static void load(const char* fen) {
-        setStartPosition();
-        ASSERT_EQ(loadFen(fen), 1) << fen;
-    }
 
     // Nodes counted (moves made, SEE probes included) by one call.
     static std::uint32_t nodesOf(std::int16_t qply, std::int16_t alpha, std::int16_t beta) {
@@ -53,7 +52,7 @@ TEST_F(Quiescence, IncrementalScoreFarOutsideTheWindowIsReturnedAsItIs) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fen);
-        load(c.fen);
+        loadPosition(c.fen);
         const std::int16_t s = currentPosition->score;
         ASSERT_TRUE(s > c.beta + 499 || s < c.alpha - 499) << s;
         const std::uint32_t before = searchInfo.nodes;
@@ -66,7 +65,7 @@ TEST_F(Quiescence, StandPatAtOrAboveBetaReturnsBeta) {
     for (const char* fen : {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
                             "r1bqkb1r/ppp2ppp/2n1pn2/8/2pP4/3BPN2/PP3PPP/RNBQK2R w KQkq - 0 6"}) {
         SCOPED_TRACE(fen);
-        load(fen);
+        loadPosition(fen);
         const std::int16_t e = evaluate();
         EXPECT_EQ(quiesce(0, std::int16_t(e - 30), std::int16_t(e - 10), 19999, 5), e - 10);
         EXPECT_EQ(quiesce(0, std::int16_t(e - 30), e, 19999, 5), e);
@@ -97,7 +96,7 @@ TEST_F(Quiescence, LosingAndHopelessCapturesAreSkipped) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fen) + " qply " + std::to_string(c.qply));
-        load(c.fen);
+        loadPosition(c.fen);
         const int e = evaluate();
         const int alpha = e + c.alphaAboveEval;
         ASSERT_GE(currentPosition->score, alpha - 499);  // no lazy exit
@@ -109,7 +108,7 @@ TEST_F(Quiescence, LosingAndHopelessCapturesAreSkipped) {
 
 TEST_F(Quiescence, QuietChecksOnTheFirstTwoPliesOnly) {
     // Nc7+ and Nd6+ are the only moves the quiescence search may make.
-    load("q3k3/8/8/1N6/8/8/5PPP/6K1 w - - 0 1");
+    loadPosition("q3k3/8/8/1N6/8/8/5PPP/6K1 w - - 0 1");
     EXPECT_GT(nodesOf(0, -20000, 20000), 0u);
     EXPECT_GT(nodesOf(-1, -20000, 20000), 0u);
     EXPECT_EQ(nodesOf(-2, -20000, 20000), 0u);
@@ -133,7 +132,7 @@ TEST_F(Quiescence, ChildrenDrawnByTheFiftyMoveRule) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fen);
-        load(c.fen);
+        loadPosition(c.fen);
         const std::int16_t v = quiesce(0, -20000, 20000, 19999, 5);
         if (c.drawn)
             EXPECT_EQ(v, 0);

@@ -13,6 +13,7 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "config/params.h"
+#include "config/runtime.h"
 #include "eval/eval.h"
 #include "search/ordering.h"
 #include "search/quiesce.h"
@@ -20,12 +21,14 @@
 #include "search/think.h"
 #include "search/timectl.h"
 #include "search/tt.h"
-#include "shell/startup.h"
+#include "support/board_util.h"
 #include "support/engine_process.h"
 #include "tablebase/registry.h"
 
 namespace vendolino {
 namespace {
+
+using testing::loadPosition;
 
 class Search : public ::testing::Test {
 protected:
@@ -46,10 +49,6 @@ protected:
         setStartPosition();
     }
 
-    static void load(const char* fen) {
-        setStartPosition();
-        ASSERT_EQ(loadFen(fen), 1) << fen;
-    }
 
     // Output of think(false), and its move in text.
     static std::string thinkOutput(Mossa& move) {
@@ -92,7 +91,7 @@ TEST_F(Search, FixedDepthSearchRepeatsExactly) {
     engineParams.MaxDepth = 6;
     for (const char* fen : fens) {
         SCOPED_TRACE(fen);
-        load(fen);
+        loadPosition(fen);
         Mossa first = 0, second = 0;
         const std::string a = withoutTimes(thinkOutput(first));
         const std::string b = withoutTimes(thinkOutput(second));
@@ -107,14 +106,14 @@ TEST_F(Search, EarlierSearchesLeaveNothingBehind) {
     // on the same table prints the same lines.
     const char* fen = "r1b2rk1/ppn1ppb1/2pq2p1/4N3/3P1PP1/2N4p/PP1QBP1P/R2R2K1 b - - 1 21";
     engineParams.MaxDepth = 6;
-    load(fen);
+    loadPosition(fen);
     Mossa m = 0;
     const std::string fresh = withoutTimes(thinkOutput(m));
     for (const char* other : {"r3qrk1/pp2ppbp/6p1/1Np5/P7/2PP3P/1P2QPP1/R2R2K1 w - - 0 1",
                               "8/7K/8/8/8/8/R7/7k w - - 0 1"}) {
-        load(other);
+        loadPosition(other);
         thinkOutput(m);
-        load(fen);
+        loadPosition(fen);
         EXPECT_EQ(withoutTimes(thinkOutput(m)), fresh) << other;
     }
 }
@@ -147,7 +146,7 @@ int deepest(const std::string& out) {
 }
 
 TEST_F(Search, NoNewIterationAfterHalfTheAllocatedTime) {
-    load("r1bqkb1r/ppp2ppp/2n1pn2/8/2pP4/3BPN2/PP3PPP/RNBQK2R w KQkq - 0 6");
+    loadPosition("r1bqkb1r/ppp2ppp/2n1pn2/8/2pP4/3BPN2/PP3PPP/RNBQK2R w KQkq - 0 6");
     engineParams.MaxDepth = 8;
     // Two seconds gone of three: the first iteration ends inside its (full)
     // window, and the next one does not start.
@@ -168,7 +167,7 @@ TEST_F(Search, NoNewIterationAfterHalfTheAllocatedTime) {
 
 TEST_F(Search, FailedWindowRepeatsTheDepth) {
     // From this position the score falls by more than 50 at depth 2.
-    load("8/RP6/2k5/8/8/6P1/7P/7K w - - 1 62");
+    loadPosition("8/RP6/2k5/8/8/6P1/7P/7K w - - 1 62");
     engineParams.MaxDepth = 3;
     Mossa m = 0;
     const std::string out = thinkOutput(m);
@@ -214,7 +213,7 @@ TEST_F(Search, MatesAreFoundAndReported) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fen);
-        load(c.fen);
+        loadPosition(c.fen);
         engineParams.MaxDepth = c.maxDepth;
         Mossa m = 0;
         const std::string out = thinkOutput(m);
@@ -227,7 +226,7 @@ TEST_F(Search, MatesAreFoundAndReported) {
 
 TEST_F(Search, MatedSideReportsTheDistance) {
     // Whatever black plays, Rg8 mates.
-    load("k7/7p/1K6/8/8/8/8/6R1 b - - 1 1");
+    loadPosition("k7/7p/1K6/8/8/8/8/6R1 b - - 1 1");
     engineParams.MaxDepth = 4;
     Mossa m = 0;
     const std::string out = thinkOutput(m);
@@ -237,17 +236,17 @@ TEST_F(Search, MatedSideReportsTheDistance) {
 TEST_F(Search, DrawRulesScoreZero) {
     LineRecord line{};
     // Third occurrence.
-    load("4k3/8/8/8/8/8/8/QQQ1K3 w - - 0 1");
+    loadPosition("4k3/8/8/8/8/8/8/QQQ1K3 w - - 0 1");
     currentPosition->flags |= 2;
     EXPECT_EQ(search(3, 1, -100, 100, line, 19999, true, false, 5), 0);
     EXPECT_EQ(quiesceEntry(0, -100, 100, 19999, 5), 0);
     // Fifty-move rule, not in check.
-    load("4k3/8/8/8/8/8/8/QQQ1K3 w - - 100 80");
+    loadPosition("4k3/8/8/8/8/8/8/QQQ1K3 w - - 100 80");
     EXPECT_EQ(search(3, 1, -100, 100, line, 19999, true, false, 5), 0);
-    load("4k3/8/8/8/8/8/8/QQQ1K3 w - - 101 80");
+    loadPosition("4k3/8/8/8/8/8/8/QQQ1K3 w - - 101 80");
     EXPECT_EQ(search(3, 1, -100, 100, line, 19999, true, false, 5), 0);
     // In check on the hundredth ply the node is searched: mated scores -M.
-    load("7k/6Q1/6K1/8/8/8/8/8 b - - 100 1");
+    loadPosition("7k/6Q1/6K1/8/8/8/8/8 b - - 100 1");
     EXPECT_EQ(search(2, 1, -20000, 20000, line, 19999, true, false, 5), -19999);
 }
 
@@ -273,7 +272,7 @@ TEST_F(Search, TablebaseClassIsTheNodesExactScore) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fen);
-        load(c.fen);
+        loadPosition(c.fen);
         LineRecord line{};
         EXPECT_EQ(search(3, 1, -20000, 20000, line, 19999, true, false, std::int16_t(c.tbMen)),
                   c.score);
@@ -283,13 +282,13 @@ TEST_F(Search, TablebaseClassIsTheNodesExactScore) {
     }
     // Above the piece limit the tree is searched as usual.
     hashClear(0);
-    load("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
+    loadPosition("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
     LineRecord line{};
     EXPECT_NE(search(3, 1, -20000, 20000, line, 19999, true, false, 2), 10000);
     // With the setting off nothing is probed, whatever the limit.
     engineParams.Syzygy = 0;
     hashClear(0);
-    load("8/8/3N4/2K2N2/k3q3/8/8/8 b - - 0 1");
+    loadPosition("8/8/3N4/2K2N2/k3q3/8/8/8 b - - 0 1");
     EXPECT_NE(search(3, 1, -20000, 20000, line, 19999, true, false, 5), 0);
 }
 
@@ -319,7 +318,7 @@ TEST_F(Search, NullMovePosition) {
     };
     for (const char* fen : fens) {
         SCOPED_TRACE(fen);
-        load(fen);
+        loadPosition(fen);
         const Scacchiera parent = *currentPosition;
         const std::uint32_t nodes = searchInfo.nodes;
         makeNullMove();
@@ -369,7 +368,7 @@ TEST_F(Search, HashMoveValidity) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fen) + " type " + std::to_string(c.type));
-        load(c.fen);
+        loadPosition(c.fen);
         if (c.flip) flipPosition(currentPosition);
         EXPECT_EQ(validHashMove(makeMossa(c.type, c.from, c.to, c.type == MT_PROMOTION ||
                                                                         c.type == MT_PROMOTION_CAPTURE
@@ -381,7 +380,7 @@ TEST_F(Search, HashMoveValidity) {
 
 TEST_F(Search, SingleMoveIsPlayedWithoutSearching) {
     engineParams.PostThinking = 0;
-    load("k7/8/1K6/8/8/8/8/7R b - - 1 1");
+    loadPosition("k7/8/1K6/8/8/8/8/7R b - - 1 1");
     Mossa m = 0;
     const std::string out = thinkOutput(m);
     EXPECT_EQ(text(m), "a8b8 ");
@@ -391,7 +390,7 @@ TEST_F(Search, SingleMoveIsPlayedWithoutSearching) {
 }
 
 TEST_F(Search, NoLegalMoveGivesNoMove) {
-    load("7k/6Q1/6K1/8/8/8/8/8 b - - 0 1");
+    loadPosition("7k/6Q1/6K1/8/8/8/8/8 b - - 0 1");
     const Scacchiera* where = currentPosition;
     Mossa m = 1;
     thinkOutput(m);
@@ -400,7 +399,7 @@ TEST_F(Search, NoLegalMoveGivesNoMove) {
 }
 
 TEST_F(Search, InterruptedFirstIterationPlaysTheFirstLegalMove) {
-    load("r1bqkb1r/ppp2ppp/2n1pn2/8/2pP4/3BPN2/PP3PPP/RNBQK2R w KQkq - 0 6");
+    loadPosition("r1bqkb1r/ppp2ppp/2n1pn2/8/2pP4/3BPN2/PP3PPP/RNBQK2R w KQkq - 0 6");
     searchInfo.stop = 1;
     Mossa m = 0;
     const std::string out = thinkOutput(m);
@@ -500,7 +499,7 @@ TEST_F(Search, FutilityMarginNearTheHorizon) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fen) + " depth " + std::to_string(c.d));
-        load(c.fen);
+        loadPosition(c.fen);
         const int incr = currentPosition->score;
         const int edge = incr + c.margin;
         ASSERT_NE(edge, 0);
@@ -514,7 +513,7 @@ TEST_F(Search, FutilityMarginNearTheHorizon) {
 }
 
 TEST_F(Search, StaticNullReturnsTheReducedEvaluation) {
-    load("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    loadPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     const int e = evaluate();
     for (int d = 1; d <= 3; ++d) {
         SCOPED_TRACE(d);
@@ -544,7 +543,7 @@ TEST_F(Search, CutOffsStoreALowerBoundAndOnlyQuietOnesTeach) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fen);
-        load(c.fen);
+        loadPosition(c.fen);
         hashClear(0);
         std::memset(history, 0, sizeof history);
         std::memset(killer, 0, sizeof killer);
@@ -575,7 +574,7 @@ TEST_F(Search, CutOffsStoreALowerBoundAndOnlyQuietOnesTeach) {
 }
 
 TEST_F(Search, PlyLimitMakesAQuiescenceNode) {
-    load("r1bqkb1r/ppp2ppp/2n1pn2/8/2pP4/3BPN2/PP3PPP/RNBQK2R w KQkq - 0 6");
+    loadPosition("r1bqkb1r/ppp2ppp/2n1pn2/8/2pP4/3BPN2/PP3PPP/RNBQK2R w KQkq - 0 6");
     searchInfo.nodes = 1;
     const int q = quiesceEntry(0, -100, 100, 19999, 5);
     const std::uint32_t quiesceNodes = searchInfo.nodes - 1;
@@ -601,7 +600,7 @@ TEST_F(Search, SingleReplyIsSearchedTwoPliesDeeper) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fen);
-        load(c.fen);
+        loadPosition(c.fen);
         CaptureList captures;
         MoveList quiets;
         captures.count = 0;
@@ -645,7 +644,7 @@ TEST_F(Search, NullMoveConditions) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fen) + (c.boundInSlot ? " bound" : " empty") +
                      (c.nullAllowed ? " null" : " no null"));
-        load(c.fen);
+        loadPosition(c.fen);
         hashClear(0);
         if (c.boundInSlot) hashStore(0, 0, TT_UPPER, 0);
         LineRecord line{};
@@ -677,7 +676,7 @@ TEST_F(Search, MateAtTheHorizonWhenTheKingIsInDanger) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fen);
-        load(c.fen);
+        loadPosition(c.fen);
         engineParams.kingDanger = 0;
         const int q = quiesce(0, -20000, 20000, 19999, 5);
         ASSERT_EQ(engineParams.kingDanger != 0, c.danger);
@@ -694,7 +693,7 @@ TEST_F(Search, LateQuietMovesAreReduced) {
     // when their history is below 8 * 8 * 10, else at 5. Each child fails
     // high at once and stores its depth in its slot; white never cuts here,
     // so white's history stays as it was set.
-    load("3k4/3ppp2/8/8/8/8/PP6/KR6 w - - 0 1");
+    loadPosition("3k4/3ppp2/8/8/8/8/PP6/KR6 w - - 0 1");
     struct Case {
         std::int32_t history;
         int reducedDepth;
@@ -747,7 +746,7 @@ TEST_F(Search, InternalDeepeningStartsAtPlyZero) {
         SCOPED_TRACE("depth " + std::to_string(c.d) + " null " + std::to_string(c.nullAllowed) +
                      " planted " + std::to_string(c.planted) + " move " +
                      std::to_string(c.withMove));
-        load("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+        loadPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
         hashClear(0);
         if (c.planted >= 0)
             hashStore(0, 0, std::uint8_t(c.planted), c.withMove ? makeMossa(MT_PAWN, 12, 28) : 0);

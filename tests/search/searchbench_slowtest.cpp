@@ -10,13 +10,32 @@ namespace {
 
 constexpr std::uint64_t SearchSignature = 7710642;
 
+// Each position is reported once, in order, and the reports add up to the
+// total the run returns.
+struct Reports {
+    int count = 0;
+    bool inOrder = true;
+    std::uint64_t sum = 0;
+};
+
+void collect(const SearchBenchPosition& position, std::uint64_t nodes, void* context) {
+    Reports& r = *static_cast<Reports*>(context);
+    r.inOrder = r.inOrder && r.count < SEARCH_BENCH_POSITIONS && &position == &SearchBenchPositions[r.count];
+    ++r.count;
+    r.sum += nodes;
+}
+
 TEST(SearchBench, Signature) {
+    Reports reports;
     ::testing::internal::CaptureStdout();
-    const std::uint64_t first = runSearchBench(false);
-    const std::uint64_t second = runSearchBench(false);
+    const std::uint64_t first = runSearchBench(collect, &reports);
+    const std::uint64_t second = runSearchBench();
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(first, SearchSignature);
     EXPECT_EQ(second, first);
+    EXPECT_EQ(reports.count, SEARCH_BENCH_POSITIONS);
+    EXPECT_TRUE(reports.inOrder);
+    EXPECT_EQ(reports.sum, first);
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 
 #include "board/movegen.h"
 #include "board/position.h"
+#include "config/runtime.h"
 #include "search/think.h"
-#include "shell/startup.h"
 #include "tablebase/rootfilter.h"
 
 namespace vendolino {

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "config/params.h"
+#include "config/runtime.h"
 #include "search/quiesce.h"
 #include "search/think.h"
 #include "search/timectl.h"
-#include "shell/startup.h"
 
 namespace vendolino {
 namespace {

@@ -1,15 +1,29 @@
-// Helpers shared by the board tests: move text in real squares, list
-// lookups, and a seeded generator for random games.
+// Helpers shared by the tests that set up positions: loading a FEN, move
+// text in real squares, list lookups, and random games from a seeded
+// generator.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "board/fen.h"
+#include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
 
 namespace vendolino::testing {
+
+// A fresh stack holding fen as its root position; a FEN the loader refuses
+// fails the test.
+inline void loadPosition(const char* fen) {
+    setStartPosition();
+    ASSERT_EQ(loadFen(fen), 1) << fen;
+}
+
+inline void loadPosition(const std::string& fen) { loadPosition(fen.c_str()); }
 
 // "e2e4", "e7e8q": real squares of the side to move of the current record.
 inline std::string moveName(Mossa m) {
@@ -53,6 +67,24 @@ struct Random {
         return std::uint32_t(state >> 20);
     }
 };
+
+// A game of random legal moves from the current position. visit(next) runs
+// in every position reached, the first included, with the move about to be
+// played (0 in the last position) and must leave the position as it found
+// it. The game ends at mate or stalemate, at the fifty-move count, after
+// `plies` moves, or at a fatal test failure.
+template <class Visit>
+void playRandomGame(Random& rng, int plies, Visit visit) {
+    for (int ply = 0;; ++ply) {
+        Mossa moves[MAX_CAPTURES + MAX_QUIETS];
+        int count = 0;
+        if (ply < plies && currentPosition->fifty < 100) genLegalMoves(moves, count);
+        const Mossa next = count ? moves[rng.next() % std::uint32_t(count)] : Mossa(0);
+        visit(next);
+        if (!next || ::testing::Test::HasFatalFailure()) return;
+        makeMove(next);
+    }
+}
 
 // The console's test positions: varied middlegames and endings.
 inline const std::vector<const char*>& seedPositions() {

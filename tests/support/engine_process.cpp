@@ -1,6 +1,8 @@
 // Child-process runner for the end-to-end tests.
 #include "support/engine_process.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,9 +14,29 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace vendolino::testing {
+
+namespace {
+
+// The folders made by this process, removed with their contents when it
+// ends. Child processes leave through _exit and remove nothing.
+std::vector<std::string>& scratchDirs() {
+    static std::vector<std::string> dirs;
+    return dirs;
+}
+
+void removeScratchDirs() {
+    for (const auto& dir : scratchDirs()) {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    scratchDirs().clear();
+}
+
+}  // namespace
 
 std::string makeScratchDir() {
     const char* tmp = std::getenv("TMPDIR");
@@ -22,6 +44,8 @@ std::string makeScratchDir() {
     std::vector<char> buf(templ.begin(), templ.end());
     buf.push_back('\0');
     if (!mkdtemp(buf.data())) return "";
+    if (scratchDirs().empty()) std::atexit(removeScratchDirs);
+    scratchDirs().push_back(buf.data());
     return buf.data();
 }
 
@@ -31,9 +55,33 @@ void writeFile(const std::string& dir, const std::string& name, const std::strin
     f << text;
 }
 
+bool sharedRequired() {
+    const char* ci = std::getenv("CI");
+    const char* require = std::getenv("VENDOLINO_REQUIRE_SHARED");
+    return (ci && std::strcmp(ci, "true") == 0) || (require && std::strcmp(require, "1") == 0);
+}
+
 std::string sharedDir() {
     struct stat st;
     if (stat(VENDOLINO_SHARED, &st) == 0 && S_ISDIR(st.st_mode)) return VENDOLINO_SHARED;
+    // A fatal failure, so that a fixture which then skips in SetUp does not
+    // run its test body (a skip with a failure beside it does not count as
+    // a skip).
+    if (sharedRequired())
+        [] {
+            FAIL() << "the shared test data folder " << VENDOLINO_SHARED
+                   << " is missing, and this run needs it (CI=true or VENDOLINO_REQUIRE_SHARED=1)";
+        }();
+    return "";
+}
+
+std::string sharedPath(const std::string& relative) {
+    const std::string dir = sharedDir();
+    if (dir.empty()) return "";
+    const std::string path = dir + "/" + relative;
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) return path;
+    if (sharedRequired()) [&] { FAIL() << path << " is missing from the shared test data folder"; }();
     return "";
 }
 

@@ -14,7 +14,8 @@ struct EngineRun {
     bool timedOut = false;
 };
 
-// A fresh, empty folder under the system's temporary folder.
+// A fresh, empty folder under the system's temporary folder ($TMPDIR or
+// /tmp); it is removed with everything in it when the test program ends.
 std::string makeScratchDir();
 
 // Write a file (relative names are taken inside dir).
@@ -25,7 +26,16 @@ void writeFile(const std::string& dir, const std::string& name, const std::strin
 EngineRun runEngine(const std::string& dir, const std::string& input,
                     double timeoutSeconds = 30, const std::vector<std::string>& env = {});
 
-// Path of the shared test data folder, or "" when it is not there.
+// Path of the shared test data folder, or "" when it is not there. A run
+// that needs it (CI=true, or VENDOLINO_REQUIRE_SHARED=1 as the test command
+// sets when the folder is expected) fails the calling test when it is
+// missing, and its skip then counts as a failure.
 std::string sharedDir();
+
+bool sharedRequired();
+
+// A file or folder inside the shared folder, or "" (with the same failure
+// when the run needs it).
+std::string sharedPath(const std::string& relative);
 
 }  // namespace vendolino::testing

@@ -48,7 +48,7 @@ protected:
     std::string dir;
     void SetUp() override {
         const std::string shared = sharedDir();
-        if (shared.empty() || !std::filesystem::exists(shared + "/syzygy/KBNvK.rtbz"))
+        if (vendolino::testing::sharedPath("syzygy/KBNvK.rtbz").empty())
             GTEST_SKIP() << "no shared folder with the Syzygy tables";
         dir = makeScratchDir();
         writeFile(dir, "vendolino.ini",

@@ -17,36 +17,20 @@
 #include "board/fen.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "support/board_util.h"
 #include "support/engine_process.h"
+#include "support/fen_mirror.h"
 #include "tablebase/registry.h"
 #include "tablebase/tbfile.h"
 
 namespace vendolino {
 namespace {
 
+using testing::loadPosition;
+using testing::mirrorFen;
+
 using vendolino::testing::makeScratchDir;
 using vendolino::testing::sharedDir;
-
-// The same position with the colours exchanged: board mirrored top to
-// bottom, cases swapped, the other side to move.
-std::string mirrorFen(const std::string& fen) {
-    std::istringstream in(fen);
-    std::string board, side, castle, ep, rest;
-    in >> board >> side >> castle >> ep;
-    std::getline(in, rest);
-    std::vector<std::string> ranks;
-    std::stringstream b(board);
-    for (std::string r; std::getline(b, r, '/');) ranks.push_back(r);
-    std::string out;
-    for (auto it = ranks.rbegin(); it != ranks.rend(); ++it) {
-        if (!out.empty()) out += '/';
-        for (char c : *it) out += std::isalpha(static_cast<unsigned char>(c)) ? char(c ^ 32) : c;
-    }
-    std::string castleOut;
-    for (char c : castle) castleOut += c == '-' ? c : char(c ^ 32);
-    if (ep != "-") ep[1] = ep[1] == '3' ? '6' : '3';
-    return out + " " + (side == "w" ? "b" : "w") + " " + castleOut + " " + ep + rest;
-}
 
 std::string quietInit(const std::string& dir) {
     ::testing::internal::CaptureStdout();
@@ -63,10 +47,6 @@ protected:
         setStartPosition();
         quietInit(shared + "/syzygy");
     }
-    void load(const std::string& fen) {
-        setStartPosition();
-        ASSERT_EQ(loadFen(fen.c_str()), 1) << fen;
-    }
 };
 
 TEST_F(Probe, TestCasesInBothColourAssignments) {
@@ -82,7 +62,7 @@ TEST_F(Probe, TestCasesInBothColourAssignments) {
         const int wdl = std::atoi(line.substr(c2 + 1).c_str());
         ++lines;
         for (const std::string& f : {fen, mirrorFen(fen)}) {
-            load(f);
+            loadPosition(f);
             int okDtz = 0, okWdl = 0;
             int d = probeDtz(okDtz);
             int w = probeWdl(okWdl);
@@ -98,7 +78,7 @@ TEST_F(Probe, TestCasesInBothColourAssignments) {
 }
 
 TEST_F(Probe, BareKingsAndSimpleWins) {
-    load("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+    loadPosition("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
     EXPECT_EQ(materialKey(0), KvKKey);
     int ok = 1;
     EXPECT_EQ(probeWdlTable(ok), 0);
@@ -109,16 +89,16 @@ TEST_F(Probe, BareKingsAndSimpleWins) {
     EXPECT_EQ(ok, 1);
 
     // Black can neither take the queen nor is stalemated.
-    load("8/8/8/4k3/8/8/8/K6Q b - - 0 1");
+    loadPosition("8/8/8/4k3/8/8/8/K6Q b - - 0 1");
     EXPECT_EQ(probeWdl(ok), -2);
     EXPECT_EQ(ok, 1);
-    load("8/8/8/4k3/8/8/8/K6Q w - - 0 1");
+    loadPosition("8/8/8/4k3/8/8/8/K6Q w - - 0 1");
     EXPECT_EQ(probeWdl(ok), 2);
     EXPECT_GT(probeDtz(ok), 0);
     EXPECT_EQ(ok, 1);
 
     // Taking the hanging queen wins at once: DTZ 1 from the capture.
-    load("8/8/8/3q4/8/8/3Q4/K6k w - - 0 1");
+    loadPosition("8/8/8/3q4/8/8/3Q4/K6k w - - 0 1");
     EXPECT_EQ(probeWdl(ok), 2);
     EXPECT_EQ(ok, 2);
     EXPECT_EQ(probeDtz(ok), 1);
@@ -126,7 +106,7 @@ TEST_F(Probe, BareKingsAndSimpleWins) {
 
 TEST_F(Probe, MaterialNames) {
     char name[16];
-    load("8/8/8/3qk3/8/8/3R4/K7 b - - 0 1");
+    loadPosition("8/8/8/3qk3/8/8/3R4/K7 b - - 0 1");
     materialName(0, name);
     EXPECT_STREQ(name, "KRvKQ");
     materialName(1, name);
@@ -195,11 +175,11 @@ TEST_F(Probe, DtzCacheEvictsAndUnmapsTheOldestTable) {
         std::string m = Materials[i];
         if (m.substr(1, m.find('v') - 1) != m.substr(m.find('v') + 2)) fens.push_back(positionOf(m, true));
     }
-    load(fens[0]);
+    loadPosition(fens[0]);
     const std::uint64_t firstKey = materialKey(0);
     for (std::size_t i = 0; i < fens.size(); ++i) {
         SCOPED_TRACE(fens[i]);
-        load(fens[i]);
+        loadPosition(fens[i]);
         int ok = 1;
         probeDtzTable(2, ok);
         ASSERT_NE(ok, 0);
@@ -241,12 +221,12 @@ TEST_F(Probe, DtzCacheKeepsTheLatestInFrontAndMatchesMirroredKeysOnlyThere) {
         {"KRvKB", false, 3, "KRvKB", "KQvKR"},  // slot 0 by its first key
     };
     auto keyOfMaterial = [this](const char* m) {
-        load(positionOf(m, false));
+        loadPosition(positionOf(m, false));
         return materialKey(0);
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(::testing::Message() << s.material << (s.swapped ? " swapped" : ""));
-        load(positionOf(s.material, s.swapped));
+        loadPosition(positionOf(s.material, s.swapped));
         int ok = 1;
         probeDtzTable(2, ok);
         ASSERT_NE(ok, 0);
@@ -265,7 +245,7 @@ TEST_F(Probe, DtzCacheKeepsTheLatestInFrontAndMatchesMirroredKeysOnlyThere) {
 // Table lookups only read the position, so two threads may race for the
 // first probe of a material: the file is loaded once and both get the value.
 TEST_F(Probe, ConcurrentFirstProbesLoadTheTableOnce) {
-    load("8/8/8/4k3/8/8/8/K6Q b - - 0 1");
+    loadPosition("8/8/8/4k3/8/8/8/K6Q b - - 0 1");
     for (int round = 0; round < 20; ++round) {
         quietInit(shared + "/syzygy");
         int values[4] = {9, 9, 9, 9}, oks[4] = {1, 1, 1, 1};
@@ -354,13 +334,13 @@ TEST_F(Probe, SymmetricPositionsAgree) {
             std::string fen = randomPosition(m, rng, k & 1);
             if (fen.empty()) continue;
             ++tried;
-            load(fen);
+            loadPosition(fen);
             int okW = 0, okD = 0;
             const int wdl = probeWdl(okW), dtz = probeDtz(okD);
             ASSERT_NE(okW, 0) << fen;
             ASSERT_NE(okD, 0) << fen;
             for (const std::string& twin : {mirrorFen(fen), mirrorFiles(fen)}) {
-                load(twin);
+                loadPosition(twin);
                 int okW2 = 0, okD2 = 0;
                 EXPECT_EQ(probeWdl(okW2), wdl) << fen << " / " << twin;
                 EXPECT_EQ(probeDtz(okD2), dtz) << fen << " / " << twin;
@@ -379,14 +359,14 @@ TEST_F(Probe, MissingDtzFileFailsTheProbe) {
                                                  empty + " (DTZ)\nFound 46 tablebases.\n");
     unsetenv("RTBZDIR");
 
-    load("8/8/8/3q4/8/8/3Q4/K6k w - - 0 1");
+    loadPosition("8/8/8/3q4/8/8/3Q4/K6k w - - 0 1");
     int ok = 0;
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(probeDtz(ok), 1);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_NE(ok, 0);
 
-    load("8/8/8/4k3/8/8/8/K6Q w - - 0 1");
+    loadPosition("8/8/8/4k3/8/8/8/K6Q w - - 0 1");
     for (int attempt = 0; attempt < 2; ++attempt) {
         ::testing::internal::CaptureStdout();
         probeDtz(ok);
@@ -417,7 +397,7 @@ TEST_F(Probe, CorruptedOrVanishedWdlFileDisablesTheMaterial) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fen);
         for (const std::string& f : {std::string(c.fen), mirrorFen(c.fen)}) {
-            load(f);
+            loadPosition(f);
             ::testing::internal::CaptureStdout();
             int ok = 1;
             probeWdl(ok);

@@ -15,13 +15,13 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "config/params.h"
+#include "config/runtime.h"
 #include "search/think.h"
 #include "search/timectl.h"
 #include "search/tt.h"
-#include "shell/startup.h"
+#include "support/board_util.h"
 #include "support/engine_process.h"
 #include "tablebase/registry.h"
-#include "xboard/xboard.h"
 
 namespace vendolino {
 namespace {
@@ -48,7 +48,7 @@ protected:
 
     void SetUp() override {
         const std::string shared = sharedDir();
-        if (shared.empty() || !std::filesystem::exists(shared + "/syzygy/KQvK.rtbw"))
+        if (vendolino::testing::sharedPath("syzygy/KQvK.rtbw").empty())
             GTEST_SKIP() << "no shared folder with the Syzygy tables";
         tables(shared + "/syzygy");
     }
@@ -64,8 +64,7 @@ protected:
     void load(const char* fen, int fifty = 0) {
         char text[128];
         std::snprintf(text, sizeof text, fen, fifty);
-        setStartPosition();
-        ASSERT_EQ(loadFen(text), 1) << text;
+        testing::loadPosition(text);
         fillList();
     }
 

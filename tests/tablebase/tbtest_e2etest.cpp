@@ -42,7 +42,7 @@ protected:
 
     void SetUp() override {
         shared = sharedDir();
-        if (shared.empty() || !std::filesystem::exists(shared + "/syzygy/KQvK.rtbw"))
+        if (vendolino::testing::sharedPath("syzygy/KQvK.rtbw").empty())
             GTEST_SKIP() << "no shared folder with the Syzygy tables";
         dir = makeScratchDir();
         writeFile(dir, "vendolino.ini",

@@ -147,18 +147,58 @@ TEST(XboardPonder, HitAtSafePly) {
 }
 
 // Another move than the expected one: the pondered move is taken back and
-// the engine searches the real position.
+// the engine searches the real position. The reply must be legal there, and
+// the engine's board must hold the real move: a knight leaves its square,
+// then moves on from there, which is legal only if the first move was made.
+// (A miss taken for a hit would leave the pondered move on the board.)
 TEST(XboardPonder, Miss) {
     PonderGame g(scratch(64));
     const std::string hint = g.startPondering();
     ASSERT_FALSE(hint.empty()) << g.s.transcript();
-    const std::string other = someMove(StartFen, g.line, hint);
-    ASSERT_FALSE(other.empty());
-    g.s.send("usermove " + other);
+    struct Knight {
+        const char* out;
+        std::vector<std::string> onward;
+    };
+    const Knight knights[] = {{"g1f3", {"f3g5", "f3e5", "f3d4", "f3h4", "f3g1"}},
+                              {"b1c3", {"c3b5", "c3d5", "c3e4", "c3a4", "c3b1"}},
+                              {"g1h3", {"h3g5", "h3f4", "h3g1"}},
+                              {"b1a3", {"a3b5", "a3c4", "a3b1"}}};
+    const Knight* knight = nullptr;
+    for (const auto& k : knights) {
+        std::vector<std::string> line = g.line;
+        line.push_back(k.out);
+        if (k.out != hint && legalLine(StartFen, line)) {
+            knight = &k;
+            break;
+        }
+    }
+    ASSERT_NE(knight, nullptr) << g.s.transcript();
+    g.s.send(std::string("usermove ") + knight->out);
     const std::string reply = g.s.expect(MoveRe, 30);
     ASSERT_FALSE(reply.empty()) << g.s.transcript();
-    g.line.push_back(other);
+    g.line.push_back(knight->out);
     g.line.push_back(moveOf(reply));
+    ASSERT_TRUE(legalLine(StartFen, g.line)) << g.s.transcript();
+    std::string onward;
+    for (const auto& m : knight->onward) {
+        std::vector<std::string> line = g.line;
+        line.push_back(m);
+        if (legalLine(StartFen, line)) {
+            onward = m;
+            break;
+        }
+    }
+    if (onward.empty()) GTEST_SKIP() << "the reply took the knight\n" << g.s.transcript();
+    // force ends any pondering, so that the main loop reads the move and
+    // tests it on its own board.
+    g.s.send("force");
+    g.s.send("usermove " + onward);
+    EXPECT_TRUE(g.s.absent("^Illegal move", 0)) << g.s.transcript();
+    g.s.send("go");
+    const std::string next = g.s.expect(MoveRe, 30);
+    ASSERT_FALSE(next.empty()) << g.s.transcript();
+    g.line.push_back(onward);
+    g.line.push_back(moveOf(next));
     EXPECT_TRUE(legalLine(StartFen, g.line)) << g.s.transcript();
     g.checkClean();
 }

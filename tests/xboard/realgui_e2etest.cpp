@@ -1,6 +1,8 @@
 // A short match under the real xboard GUI (headless, under Xvfb) against
 // Phalanx: whole games with the GUI's real traffic (SIGINT before moves,
-// minutes:seconds levels, accepted/rejected lines, result and quit).
+// minutes:seconds levels, accepted/rejected lines, result and quit), with
+// pondering: 70 s a game keeps both clocks above the minute below which
+// the engine stops pondering for the first moves.
 // Find it with: ctest -R RealGuiMatch
 // The book plays its first entries. The peer is Phalanx: Fairy-Max 5.0b
 // dies of a segmentation fault now and then early in a game (fed xboard's
@@ -64,6 +66,32 @@ int summaryNumber(const std::string& json, const std::string& key, bool engineFi
     return std::stoi(m[1]);
 }
 
+// Hint lines of the engine (the first engine in xboard's log) and ponder
+// hits: the opponent's next move, as xboard passes it on, is the hinted one.
+struct PonderCount {
+    int hints = 0;
+    int hits = 0;
+};
+
+PonderCount ponderCount(const std::string& debug) {
+    static const std::regex Hint("<first : Hint: ([a-h][1-8][a-h][1-8][qrbn]?)");
+    static const std::regex Move(">first : usermove (?:[0-9]+ >first : )?([a-h][1-8][a-h][1-8][qrbn]?)");
+    PonderCount count;
+    std::string hinted;
+    std::istringstream in(debug);
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, Hint)) {
+            ++count.hints;
+            hinted = m[1];
+        } else if (std::regex_search(line, m, Move)) {
+            if (!hinted.empty() && m[1] == hinted) ++count.hits;
+            hinted.clear();
+        }
+    }
+    return count;
+}
+
 }  // namespace
 
 TEST(RealGuiMatch, ShortMatchAgainstPhalanx) {
@@ -85,7 +113,7 @@ TEST(RealGuiMatch, ShortMatchAgainstPhalanx) {
     int status = -1;
     for (int attempt = 1;; ++attempt) {
         out = dir + "/match" + std::to_string(attempt);
-        status = run({"python3", match, "-n", "2", "--tc", "40/20", "--ponder", "--engine-dir", dir,
+        status = run({"python3", match, "-n", "2", "--tc", "1:10", "--ponder", "--engine-dir", dir,
                       "--out", out, "--timeout", "400", VENDOLINO_BINARY, "phalanx -l-"},
                      dir + "/match.log");
         summary = readFile(out + "/summary.json");
@@ -115,4 +143,10 @@ TEST(RealGuiMatch, ShortMatchAgainstPhalanx) {
     for (const char* f : {"usermove", "setboard", "ping", "analyze", "myname", "done"})
         EXPECT_NE(debug.find(std::string(">first : accepted ") + f), std::string::npos) << f;
     EXPECT_EQ(debug.find(">first : rejected"), std::string::npos);
+
+    // With both clocks above a minute the engine ponders: it names the
+    // move it expects, and the opponent plays it now and then.
+    const PonderCount ponder = ponderCount(debug);
+    EXPECT_GE(ponder.hints, 2) << debug;
+    EXPECT_GE(ponder.hits, 1) << debug;
 }

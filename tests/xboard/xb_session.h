@@ -91,11 +91,21 @@ public:
         return got;
     }
 
-    // True when no line matching re arrives within seconds.
+    // True when no line matching re arrives within seconds, nor before the
+    // answer to a ping sent after them: the engine answers a ping only once
+    // it has dealt with every line before it (a move it was about to print
+    // comes first), so a late line cannot slip past the window.
     bool absent(const std::string& re, double seconds) {
         const std::regex pattern(re);
-        for (const auto& l : collect(seconds))
-            if (std::regex_search(l, pattern)) return false;
+        std::vector<std::string> seen = collect(seconds);
+        const std::string pong = "pong " + std::to_string(++barrier_);
+        send("ping " + std::to_string(barrier_));
+        const size_t from = next_;
+        const std::string answer = expect("^" + pong + "$", 30);
+        seen.insert(seen.end(), lines_.begin() + long(from), lines_.begin() + long(next_));
+        if (answer.empty()) return false;
+        for (const auto& l : seen)
+            if (l != pong && std::regex_search(l, pattern)) return false;
         return true;
     }
 
@@ -148,6 +158,7 @@ private:
     std::string partial_, transcript_;
     std::vector<std::string> lines_;
     size_t next_ = 0;
+    int barrier_ = 1000;  // ping numbers of absent(), apart from the tests' own
 };
 
 }  // namespace vendolino::testing

@@ -81,7 +81,8 @@ const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq
 
 // protover, the feature line on a line of its own, ping answered in order
 // after the commands before it, and the GUI's other lines answered as
-// unknown commands without disturbing the session.
+// unknown commands without disturbing the session; "?" (move now) with
+// nothing to move is passed over in silence.
 TEST(XboardProtocol, HandshakeAndUnknownCommands) {
     XbSession s(scratch());
     EXPECT_EQ(handshake(s), FeatureLine) << s.transcript();
@@ -91,8 +92,7 @@ TEST(XboardProtocol, HandshakeAndUnknownCommands) {
     const auto lines = withoutComments(untilPong(s, 12));
     const std::vector<std::string> expected = {
         "Error (unknown command): accepted ping", "Error (unknown command): rejected foo",
-        "Error (unknown command): random", "Error (unknown command): computer",
-        "Error (unknown command): ?"};
+        "Error (unknown command): random", "Error (unknown command): computer"};
     EXPECT_EQ(lines, expected) << s.transcript();
     s.send("quit");
     EXPECT_EQ(s.waitExit(10), 0);
@@ -197,6 +197,36 @@ TEST(XboardProtocol, SetboardAndPromotion) {
         s.send("sd 4");
         s.send("go");
         EXPECT_EQ(s.expect(MoveRe, 30), c.move) << s.transcript();
+    }
+}
+
+// usermove with a promotion letter puts that piece on e8: the piece's next
+// move is legal or not as its kind says (a queen would take every one of
+// the rook's and bishop's moves, and none of the knight's).
+TEST(XboardProtocol, UnderPromotion) {
+    const struct {
+        const char* promotion;
+        const char* next;
+        bool legal;
+    } cases[] = {
+        {"e7e8n", "e8f6", true},  {"e7e8n", "e8e5", false}, {"e7e8b", "e8d7", true},
+        {"e7e8b", "e8e5", false}, {"e7e8r", "e8e5", true},  {"e7e8r", "e8d7", false},
+        {"e7e8q", "e8d7", true},  {"e7e8q", "e8e5", true},  {"e7e8q", "e8f6", false},
+    };
+    int ping = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.promotion) + " " + c.next);
+        XbSession s(scratch());
+        handshake(s);
+        for (const char* l : {"new", "force", "setboard 7k/4P3/8/8/8/8/8/K7 w - - 0 1"}) s.send(l);
+        s.send(std::string("usermove ") + c.promotion);
+        s.send("usermove h8h7");
+        s.send(std::string("usermove ") + c.next);
+        const std::vector<std::string> lines = withoutComments(untilPong(s, ++ping));
+        if (c.legal)
+            EXPECT_TRUE(lines.empty()) << s.transcript();
+        else
+            EXPECT_EQ(lines, std::vector<std::string>{std::string("Illegal move: ") + c.next}) << s.transcript();
     }
 }
 

@@ -16,13 +16,13 @@
 #include <thread>
 #include <vector>
 
+#include "bench/costs.h"
 #include "board/attacks.h"
 #include "board/fen.h"
-#include "eval/eval.h"
+#include "config/runtime.h"
+#include "eval/pawns.h"
 #include "search/bench.h"
 #include "search/searchbench.h"
-#include "search/think.h"
-#include "tablebase/probe.h"
 #include "tablebase/registry.h"
 
 namespace {
@@ -83,15 +83,67 @@ int benchPerft() {
     return failures;
 }
 
+// Seconds of the search benchmark's positions, each measured from the
+// report of the one before it.
+struct SearchTiming {
+    double mark;
+    double seconds;
+};
+
+void reportSearchPosition(const SearchBenchPosition& b, std::uint64_t nodes, void* context) {
+    SearchTiming& timing = *static_cast<SearchTiming*>(context);
+    const double now = wallSeconds();
+    const double taken = now - timing.mark;
+    timing.mark = now;
+    timing.seconds += taken;
+    // The time the position took to reach its depth.
+    std::printf("depth %2d  nodes %12llu  %7.3f s  %s\n", b.depth, static_cast<unsigned long long>(nodes), taken,
+                b.fen);
+}
+
 // Fixed-depth searches: the node-count signature and the speed.
 int benchSearch() {
+    setUpSearchBench();
+    std::printf("Running search benchmark. . .\n");
     const double start = wallSeconds();
-    const std::uint64_t nodes = runSearchBench(true);
+    SearchTiming timing{start, 0};
+    const std::uint64_t nodes = runSearchBench(reportSearchPosition, &timing);
     const double seconds = wallSeconds() - start;
+    std::printf("\nSearch nodes:           %12llu\n", static_cast<unsigned long long>(nodes));
+    std::printf("Search nodes per second: %11.0f\n", timing.seconds > 0 ? double(nodes) / timing.seconds : 0.0);
+    std::printf("Search time:            %12.2f\n", timing.seconds);
+    std::fflush(stdout);
     searchNps = seconds > 0 ? double(nodes) / seconds : 0;
     std::printf("\n");
     return 0;
 }
+
+// Cost of the evaluation without a pawn table and with a warm one.
+int benchEvaluation() {
+    constexpr int Rounds = 100000;
+    constexpr std::uint64_t Entries = 43690;  // 1 MB
+    hashPawn* const savedTable = pawnHashTable;
+    const std::uint64_t savedCount = pawnHashCount;
+    std::printf("evaluation (single thread, %d middlegame and endgame positions x %d)\n", COST_POSITIONS,
+                Rounds);
+    std::printf("%-16s %12s\n", "pawn hash", "ns/evaluate");
+    pawnHashTable = nullptr;
+    pawnHashCount = 0;
+    std::printf("%-16s %12.1f\n", "none", evaluationCostNs(Rounds));
+    hashPawn* const table = static_cast<hashPawn*>(std::calloc(Entries, sizeof(hashPawn)));
+    if (table) {
+        pawnHashTable = table;
+        pawnHashCount = Entries;
+        std::printf("%-16s %12.1f\n", "1 MB, warm", evaluationCostNs(Rounds));
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+    std::free(table);
+    pawnHashTable = savedTable;
+    pawnHashCount = savedCount;
+    return 0;
+}
+
 
 // Milliseconds from starting the engine to its first prompt, once; a
 // negative value when it did not start or never showed the prompt.
@@ -511,7 +563,7 @@ int benchTrain() {
         setStartPosition();
         if (loadFen(r.fen) && r.depth > 1) perft(std::uint32_t(r.depth - 1));
     }
-    runSearchBench(false);
+    runSearchBench();
     evaluationCostNs(20000);
     std::printf("training run done\n");
     return 0;

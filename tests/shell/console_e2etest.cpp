@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "e2e/golden.h"
+#include "support/golden.h"
 #include "support/engine_process.h"
 
 namespace vendolino {
@@ -166,6 +166,28 @@ TEST(Console, PerftBenchmark) {
     const std::string out =
         transcript({"perft", SmallIni, "console\nperft\nb\nquit\n"}, 900);
     expectGolden("perft", maskTimings(out));
+}
+
+// A promotion puts the piece its letter names on the last rank: the
+// diagram shows it (T C A D for rook, knight, bishop, queen).
+TEST(Console, PromotionPutsTheNamedPiece) {
+    const struct {
+        const char* move;
+        const char* rank8;
+    } cases[] = {
+        {"e7e8q", "8 |   |   |   |   | D |   |   | r |"},
+        {"e7e8r", "8 |   |   |   |   | T |   |   | r |"},
+        {"e7e8b", "8 |   |   |   |   | A |   |   | r |"},
+        {"e7e8n", "8 |   |   |   |   | C |   |   | r |"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.move);
+        const std::string out = transcript(
+            {"promotion", SmallIni,
+             std::string("console\nforce\nsetboard 7k/4P3/8/8/8/8/8/K7 w - - 0 1\n") + c.move + "\nb\nquit\n"});
+        EXPECT_NE(out.find(c.rank8), std::string::npos) << out;
+        EXPECT_EQ(out.find("Illegal"), std::string::npos) << out;
+    }
 }
 
 // quit and q end the program without reading further lines.

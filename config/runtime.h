@@ -1,0 +1,54 @@
+// Run-time records that every layer reads: the game clock, the search's
+// counters and flags, and the wall clock; and the one way to end the
+// process on a fatal condition.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace vendolino {
+
+// Clock state of the game, all times in centiseconds. The settings fill
+// the limits, the front ends the clocks and movesPlayed, allocateTime the
+// per-move limits.
+struct TimeControl {
+    std::int32_t suddenDeath;
+    std::int32_t maxTime;
+    std::int32_t moreTime;
+    std::int32_t lessTime;
+    std::int32_t fastGame;
+    std::int32_t fastOpening;
+    std::int32_t movesPlayed;
+    std::atomic<std::int32_t> moveTimeLimit;
+    std::atomic<std::int32_t> allocatedTime;
+    std::int32_t movesPerControl;
+    std::atomic<std::int32_t> ownTime;
+    std::atomic<std::int32_t> oppTime;
+    std::int32_t increment;
+};
+
+extern TimeControl timeControl;
+
+// State of the running search: makeMove counts its nodes, think and the
+// search fill the rest; the front ends set stop and startTime.
+struct SearchInfo {
+    std::int32_t elapsed;
+    std::uint32_t nodes;
+    std::atomic<std::int32_t> depth;
+    std::atomic<std::int32_t> stop;
+    std::atomic<std::int32_t> startTime;
+    std::atomic<std::uint32_t> bestMove;
+    std::uint32_t ponderMove;
+    std::atomic<std::uint32_t> threadBest;
+};
+
+extern SearchInfo searchInfo;
+
+// Wall clock in milliseconds, wrapping in 32 bits; only differences count.
+std::int32_t getTimeMs();
+
+// Print the line (printf format, the newline added), flush and end the
+// process with status 1.
+[[noreturn]] void fatalExit(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace vendolino
