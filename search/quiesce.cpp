@@ -37,7 +37,8 @@ bool pollStop() {
     if (searchInfo.stop) return true;
     if ((searchInfo.nodes & 1023u) == 0) {
         const std::int32_t elapsed = elapsedCentis();
-        if (elapsed > timeControl.moveTimeLimit || elapsed > timeControl.allocatedTime) {
+        if (elapsed > timeControl.moveTimeLimit || elapsed > timeControl.allocatedTime ||
+            searchNodes + searchInfo.nodes >= searchNodeLimit) {
             searchInfo.stop = 1;
             return true;
         }
