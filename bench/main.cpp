@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bench/costs.h"
 #include "bench/threads.h"
@@ -228,6 +229,155 @@ int benchStartup() {
     return 0;
 }
 
+// A UCI session with the engine binary for the uci section: lines in,
+// lines out with their arrival times.
+class UciPipe {
+public:
+    bool start(const char* folder) {
+        int in[2], out[2];
+        if (::pipe(in) != 0) return false;
+        if (::pipe(out) != 0) {
+            ::close(in[0]);
+            ::close(in[1]);
+            return false;
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            for (int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
+            if (::chdir(folder) != 0) ::_exit(127);
+            ::execl(engineCommand.c_str(), engineCommand.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        to_ = in[1];
+        from_ = out[0];
+        return pid_ > 0;
+    }
+
+    ~UciPipe() {
+        if (to_ >= 0) {
+            send("quit");
+            ::close(to_);
+        }
+        if (from_ >= 0) ::close(from_);
+        if (pid_ > 0) {
+            int status = 0;
+            for (int i = 0; i < 300 && ::waitpid(pid_, &status, WNOHANG) == 0; ++i) ::usleep(10000);
+            if (::waitpid(pid_, &status, WNOHANG) == 0) {
+                ::kill(pid_, SIGKILL);
+                ::waitpid(pid_, &status, 0);
+            }
+        }
+    }
+
+    void send(const char* line) {
+        const std::string text = std::string(line) + "\n";
+        if (::write(to_, text.data(), text.size()) < 0) return;
+    }
+
+    // Seconds on the wall clock when a line beginning with prefix arrives,
+    // or a negative value after timeout seconds.
+    double waitFor(const char* prefix, double timeout) {
+        const double deadline = wallSeconds() + timeout;
+        for (;;) {
+            std::size_t nl;
+            while ((nl = pending_.find('\n')) != std::string::npos) {
+                const std::string line = pending_.substr(0, nl);
+                pending_.erase(0, nl + 1);
+                if (line.rfind(prefix, 0) == 0) return lastRead_;
+            }
+            const double left = deadline - wallSeconds();
+            if (left <= 0) return -1;
+            pollfd pfd{from_, POLLIN, 0};
+            if (::poll(&pfd, 1, int(left * 1000) + 1) <= 0) continue;
+            char buf[4096];
+            const ssize_t n = ::read(from_, buf, sizeof buf);
+            if (n <= 0) return -1;
+            lastRead_ = wallSeconds();
+            pending_.append(buf, std::size_t(n));
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+    int to_ = -1, from_ = -1;
+    std::string pending_;
+    double lastRead_ = 0;
+};
+
+// UCI answers while a search runs: isready to readyok, and stop to
+// bestmove, in milliseconds over rounds of an infinite search of the
+// initial position (each stopped after its fourth iteration or later).
+int benchUci() {
+    std::printf("UCI answers during a search (engine binary)\n");
+    if (!executable(engineCommand.c_str())) {
+        std::printf("no engine binary at %s, skipped\n\n", engineCommand.c_str());
+        return 0;
+    }
+    char folder[] = "/tmp/vendolino-bench-XXXXXX";
+    if (!::mkdtemp(folder)) {
+        std::printf("no scratch folder, skipped\n\n");
+        return 0;
+    }
+    constexpr int ROUNDS = 15, READY_PER_ROUND = 4;
+    std::vector<double> ready, stop;
+    {
+        UciPipe uci;
+        if (uci.start(folder)) {
+            uci.send("uci");
+            uci.send("setoption name Hash value 16");
+            uci.send("isready");
+            if (uci.waitFor("readyok", 10) > 0) {
+                for (int r = 0; r < ROUNDS; ++r) {
+                    uci.send(r % 2 ? "position startpos moves e2e4 e7e5 g1f3" : "position startpos");
+                    uci.send("go infinite");
+                    if (uci.waitFor("info depth 4 ", 20) < 0) break;
+                    for (int k = 0; k < READY_PER_ROUND; ++k) {
+                        const double sent = wallSeconds();
+                        uci.send("isready");
+                        const double got = uci.waitFor("readyok", 5);
+                        if (got < 0) break;
+                        ready.push_back((got - sent) * 1000.0);
+                        ::usleep(20000);
+                    }
+                    const double sent = wallSeconds();
+                    uci.send("stop");
+                    const double got = uci.waitFor("bestmove", 5);
+                    if (got < 0) break;
+                    stop.push_back((got - sent) * 1000.0);
+                }
+            }
+        }
+    }
+    ::rmdir(folder);
+    if (ready.empty() || stop.empty()) {
+        std::printf("the engine did not answer in UCI mode, skipped\n\n");
+        return 0;
+    }
+    auto show = [](const char* what, std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        std::printf("%-20s %3zu times  median %7.3f ms  max %7.3f ms\n", what, v.size(), v[v.size() / 2],
+                    v.back());
+    };
+    show("isready -> readyok", ready);
+    show("stop -> bestmove", stop);
+
+    // The command line's benchmark, as testing frameworks run it.
+    unsigned long long nodes = 0, nps = 0;
+    if (std::FILE* f = ::popen((engineCommand + " bench 2>/dev/null").c_str(), "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, f)) std::sscanf(line, "%llu nodes %llu nps", &nodes, &nps);
+        ::pclose(f);
+    }
+    std::printf("%-20s %llu nodes %llu nps", "vendolino bench", nodes, nps);
+    if (searchNps > 0) std::printf("  (search section %.0f nps)", searchNps);
+    std::printf("\n\n");
+    return 0;
+}
+
 // Runs a shell command line and hands each output line, with its arrival
 // time in seconds, to `line`. Returns the command's exit status or -1.
 template <typename F>
@@ -435,6 +585,7 @@ constexpr Section Sections[] = {
     {"hashclear", benchHashClear, true},
     {"tablebase", benchTablebase, true},
     {"startup", benchStartup, true},
+    {"uci", benchUci, true},
     {"peers", benchPeers, true},
     {"train", benchTrain, false},
 };

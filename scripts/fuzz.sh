@@ -3,7 +3,7 @@
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]    or    scripts/fuzz.sh build
 #   SECONDS  time of each target (default 30); VENDOLINO_JOBS targets
 #            (default: every core) run side by side
-#   TARGET   fen ini book tb engine (default: all)
+#   TARGET   fen ini book tb engine uci (default: all)
 # Builds build-fuzz/ (clang, -fsanitize=fuzzer,address,undefined), makes the
 # seed corpora from real data (test positions, the shipped settings file,
 # slices of the shared books, copies of the shared tablebases) and fuzzes.
@@ -17,7 +17,7 @@ root=$(pwd)
 seconds=${1:-30}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fen ini book tb engine)
+[ ${#targets[@]} -gt 0 ] || targets=(fen ini book tb engine uci)
 shared=${VENDOLINO_SHARED:-$root/../shared}
 jobs=${VENDOLINO_JOBS:-$(nproc)}
 [ "$jobs" -le 16 ] || jobs=16
@@ -27,13 +27,13 @@ scripts/deps.sh clang
 cmake --preset asan -DVENDOLINO_SHARED="$shared" >/dev/null
 if [ "$seconds" = build ]; then
   cmake --build build-fuzz -j"$jobs" --target vendolino vendolino_tests vendolino_e2e_tests \
-    vendolino_slow_tests fen_fuzz ini_fuzz book_fuzz tb_fuzz engine_fuzz
+    vendolino_slow_tests fen_fuzz ini_fuzz book_fuzz tb_fuzz engine_fuzz uci_fuzz
   exit 0
 fi
 cmake --build build-fuzz -j"$jobs" --target "${targets[@]/%/_fuzz}" >/dev/null
 
 corpus=$root/build-fuzz/corpus
-mkdir -p "$corpus"/{fen,ini,book,tb,engine}
+mkdir -p "$corpus"/{fen,ini,book,tb,engine,uci}
 
 # FEN: the console's test positions and the tablebase test cases.
 grep -o '"[^"]*/[^"]* [wb] [^"]*"' shell/console.cpp tests/board/*.cpp 2>/dev/null |
@@ -89,8 +89,9 @@ done
 
 # Command loops: console and xboard sessions.
 cp tests/fuzz/seeds/engine/* "$corpus/engine/"
+cp tests/fuzz/seeds/uci/* "$corpus/uci/"
 
-declare -A maxlen=([fen]=512 [ini]=4096 [book]=4096 [tb]=70000 [engine]=2048)
+declare -A maxlen=([fen]=512 [ini]=4096 [book]=4096 [tb]=70000 [engine]=2048 [uci]=2048)
 # At most $jobs targets at a time; each leaves its exit status in a file.
 running=0
 for t in "${targets[@]}"; do

@@ -27,7 +27,7 @@ if [ "${VENDOLINO_PGO:-1}" = 0 ]; then
 fi
 
 stamp="$profile/trained"
-sources=(CMakeLists.txt bench board book config eval search shell tablebase xboard)
+sources=(CMakeLists.txt bench board book config eval frontend search shell tablebase uci xboard)
 if [ ! -f "$stamp" ] || [ -n "$(find "${sources[@]}" -newer "$stamp" -print -quit)" ]; then
   rm -rf "$profile"
   mkdir -p "$profile"

@@ -5,13 +5,14 @@
 #              library's assertions, the build scripts/fuzz.sh fuzzes with:
 #              the unit tests, the fuzz regression inputs, the end-to-end
 #              tests except the real-GUI match, whose clock the slower
-#              engine cannot keep, and the console's full perft (minutes in
-#              Release already); and the search benchmark's signature, the
-#              same in every build.
+#              engine cannot keep (nor its fastchess twin), and the
+#              console's full perft (minutes in Release already); and the
+#              search benchmark's signature, the same in every build.
 #  build-tsan  (preset tsan) ThreadSanitizer: the pondering, analysis and
-#              own-move input tests against an engine built with it, and the
-#              parallel search with four threads (in the engine and in the
-#              test process).
+#              own-move input tests and the UCI sessions (search thread
+#              beside the command loop) against an engine built with it, and
+#              the parallel search with four threads (in the engine and in
+#              the test process, under both protocols).
 # Any report fails the run. Suppressions would go in tests/sanitizers/,
 # each with its reason; none are needed.
 set -eu
@@ -28,7 +29,7 @@ export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$root/tests/sanitizers/lsan.supp
 ctest --test-dir build-fuzz --output-on-failure -j"$jobs" --timeout 600 \
-  -L 'fast|e2e|slow' -E 'RealGuiMatch|PerftBenchmark|Benchmark.FullDepthReport'
+  -L 'fast|e2e|slow' -E 'RealGuiMatch|PerftBenchmark|Benchmark.FullDepthReport|Fastchess.Match'
 
 cmake --preset tsan -DVENDOLINO_SHARED="$shared" >/dev/null
 cmake --build build-tsan -j"$jobs" --target vendolino vendolino_tests vendolino_e2e_tests
@@ -38,4 +39,4 @@ export TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$root/tests/saniti
 norandom=()
 if ! echo quit | build-tsan/vendolino >/dev/null 2>&1; then norandom=(setarch "$(uname -m)" -R); fi
 "${norandom[@]}" ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 600 \
-  -R 'XboardPonder|XboardAnalysis|XboardThinking|XboardProtocolOne|Console.AnalyzeLeavesThePosition|XboardThreads|SharedTable|ParallelSearch'
+  -R 'XboardPonder|XboardAnalysis|XboardThinking|XboardProtocolOne|Console.AnalyzeLeavesThePosition|^Uci|XboardThreads|SharedTable|ParallelSearch'

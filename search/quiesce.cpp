@@ -42,7 +42,8 @@ bool pollStop(SearchThread& t) {
             return helpersStop.load(std::memory_order_relaxed);
         }
         const std::int32_t elapsed = elapsedCentis();
-        if (elapsed > timeControl.moveTimeLimit || elapsed > timeControl.allocatedTime) {
+        if (elapsed > timeControl.moveTimeLimit || elapsed > timeControl.allocatedTime ||
+            searchNodes + searchInfo.nodes >= searchNodeLimit) {
             searchInfo.stop = 1;
             return true;
         }

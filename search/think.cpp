@@ -24,6 +24,9 @@ SearchThread mainThread{PositionStack, PositionStack, 0, {}, 0, nullptr, 0, &eva
 SearchInfo searchInfo{0, mainThread.nodes, {}, {}, {}, {}, 0, {}};
 LineRecord gs_lineH;
 std::uint64_t searchNodes;
+std::uint64_t searchNodeLimit = UINT64_MAX;
+ThinkingWriter thinkingWriter = nullptr;
+RootMoveFilter rootMoveFilter = nullptr;
 
 namespace {
 
@@ -77,17 +80,29 @@ void extendLineFromTable(LineRecord& line, int depth) {
     searchInfo.nodes = nodes;
 }
 
+// The head of the line waiting for its moves when a writer takes over.
+std::int32_t pendingDepth = 0, pendingScore = 0;
+
 }  // namespace
 
 void printThinking(std::int32_t depth, std::int32_t score) {
     std::fflush(stdout);
     searchInfo.elapsed = elapsedCentis();
+    if (thinkingWriter) {
+        pendingDepth = depth;
+        pendingScore = score;
+        return;
+    }
     const std::uint64_t helped = helperNodes() - helperNodesAtIteration;
     std::printf("%2d %6d %6d %10ld ", depth, score, searchInfo.elapsed,
                 long(searchInfo.nodes + helped));
 }
 
 void printLine(const LineRecord& line) {
+    if (thinkingWriter) {
+        thinkingWriter(pendingDepth, pendingScore, line);
+        return;
+    }
     bool black = blackToMove(currentPosition);
     const std::uint32_t count = line.count < MAX_PLY ? line.count : MAX_PLY;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -166,6 +181,7 @@ Mossa think(bool onThread) {
     std::memset(list, 0, sizeof list);
     int count = 0;
     genLegalRootMoves(list, count);
+    if (rootMoveFilter && count > 0) rootMoveFilter(list, count);
     // Without a legal move every iteration scores the mate or the stalemate
     // at once, with an empty line: the line of an earlier search must not
     // be shown or played.

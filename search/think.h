@@ -22,6 +22,21 @@ extern LineRecord gs_lineH;
 // iteration).
 extern std::uint64_t searchNodes;
 
+// Nodes a search may visit over all its iterations; the stop poll looks at
+// it with the clock, every 1024 nodes. No limit by default.
+extern std::uint64_t searchNodeLimit;
+
+// A front end with its own thinking-line form takes the lines over: while
+// set, printThinking prints nothing and printLine hands depth, score and
+// line to it instead of printing the columns.
+using ThinkingWriter = void (*)(std::int32_t depth, std::int32_t score, const LineRecord& line);
+extern ThinkingWriter thinkingWriter;
+
+// While set, think lets it cut the legal root moves down (count stays at
+// least 1 when it was) before searching them.
+using RootMoveFilter = void (*)(RootMove* list, int& count);
+extern RootMoveFilter rootMoveFilter;
+
 // Search the current position and return the move to play: the best move
 // of the last completed iteration, the first legal move when no iteration
 // completed, 0 when there is no legal move (each depth then still prints its

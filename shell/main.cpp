@@ -1,8 +1,8 @@
 // Program entry.
 #include "board/attacks.h"
-#include "shell/startup.h"
+#include "shell/usage.h"
 
-int main() {
+int main(int argc, char** argv) {
     vendolino::initAttackTables();
-    return vendolino::engineMain();
+    return vendolino::commandLineMain(argc, argv);
 }

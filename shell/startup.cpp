@@ -9,7 +9,9 @@
 #include "search/tt.h"
 #include "shell/console.h"
 #include "shell/startup.h"
+#include "shell/usage.h"
 #include "tablebase/registry.h"
+#include "uci/uci.h"
 #include "xboard/xboard.h"
 
 namespace vendolino {
@@ -54,6 +56,11 @@ int engineMain() {
             engineParams.xboardMode = 1;
             xboardLoop();
             if (engineParams.quitRequested == 1) return 0;
+        } else if (startsWith(line, "uci")) {
+            uciLoop(line);
+            if (engineParams.quitRequested == 1) return 0;
+        } else if (startsWith(line, "help")) {
+            printUsage();
         } else if (startsWith(line, "quit")) {
             return 0;
         } else if (line[0] == 'c') {

@@ -56,6 +56,9 @@ std::string tame(const std::string& in) {
         start = end + 1;
         if (startsWith(line, "sd") && numberAfter(line, 2) > DEPTH_LIMIT) line = "sd 2";
         if (startsWith(line, "memory") && numberAfter(line, 6) > HASH_LIMIT_MB) line = "memory 8";
+        // The same limits for the UCI loop, which a line beginning uci enters.
+        if (startsWith(line, "go") && line.find("perft") != std::string::npos) line = "go perft 2";
+        if (startsWith(line, "setoption") && line.find("ash") != std::string::npos) line = "setoption name Hash value 8";
         out += line;
         out += '\n';
     }

@@ -5,18 +5,17 @@
 // no race report appears.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
-#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "board/fen.h"
 #include "board/position.h"
+#include "support/engine_threads.h"
 #include "support/engine_process.h"
 #include "xboard/xb_session.h"
 
+using vendolino::testing::engineThreads;
 using vendolino::testing::XbSession;
 
 namespace {
@@ -47,28 +46,6 @@ bool legalLine(const std::vector<std::string>& moves) {
         if (ok && !parseAndMakeMove(m.c_str())) ok = 0;
     setStartPosition();
     return ok != 0;
-}
-
-// Threads of the engine process: the only child of this test process.
-int engineThreads() {
-    std::vector<std::string> children;
-    if (DIR* d = opendir("/proc/self/task")) {
-        while (dirent* e = readdir(d)) {
-            if (e->d_name[0] == '.') continue;
-            std::ifstream in(std::string("/proc/self/task/") + e->d_name + "/children");
-            std::string pid;
-            while (in >> pid) children.push_back(pid);
-        }
-        closedir(d);
-    }
-    if (children.size() != 1) return -1;
-    int n = 0;
-    if (DIR* d = opendir(("/proc/" + children[0] + "/task").c_str())) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.') ++n;
-        closedir(d);
-    }
-    return n;
 }
 
 // Waits for the engine to answer a ping, then counts its threads.

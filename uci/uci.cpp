@@ -1,0 +1,769 @@
+// The UCI loop. It only translates: positions go onto the position stack
+// as game moves, `go` runs the engine's own search (with its book, its
+// tablebases and its time allocation) on a search thread, and the main
+// thread goes on reading commands, so that isready, stop, ponderhit and
+// quit are answered while the search runs.
+#include "uci/uci.h"
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "board/fen.h"
+#include "board/makemove.h"
+#include "board/position.h"
+#include "book/book.h"
+#include "config/params.h"
+#include "config/runtime.h"
+#include "eval/pawns.h"
+#include "frontend/input.h"
+#include "search/bench.h"
+#include "search/search.h"
+#include "search/think.h"
+#include "search/timectl.h"
+#include "search/tt.h"
+#include "tablebase/registry.h"
+#include "uci/output.h"
+
+namespace vendolino {
+
+namespace {
+
+constexpr const char* ENGINE_NAME = "vendolino 0.12";
+constexpr const char* ENGINE_AUTHOR = "the vendolino developers";
+
+constexpr int MIN_HASH_MB = 4;
+constexpr int MAX_HASH_MB = 4096;
+constexpr int MIN_PROBE_LIMIT = 3;
+constexpr int MAX_PROBE_LIMIT = 7;
+constexpr int DEFAULT_MOVE_OVERHEAD = 30;
+constexpr int MAX_MOVE_OVERHEAD = 5000;
+constexpr std::int32_t NO_TIME_LIMIT = 0x7FFFFFFF;
+// The book is asked while the engine has played at most this many moves.
+constexpr int BOOK_MOVES = 20;
+// Longest command line kept; the rest of a longer line is dropped.
+constexpr std::size_t MAX_LINE = std::size_t(1) << 20;
+
+// What one go line asked for; -1 where a number was not given.
+struct GoRequest {
+    std::int64_t wtime = -1, btime = -1, winc = -1, binc = -1, movestogo = -1;
+    std::int64_t depth = -1, nodes = -1, mate = -1, movetime = -1;
+    bool infinite = false, ponder = false;
+    // The side to move when the search started.
+    bool black = false;
+    bool hasSearchMoves = false;
+    int searchMoveCount = 0;
+    Mossa searchMoves[MAX_ROOT_MOVES];
+};
+
+// Settings of the session beside engineParams.
+struct Session {
+    int moveOverhead = DEFAULT_MOVE_OVERHEAD;
+    int ponderOption = 0;
+    int debug = 0;
+    std::int32_t maxDepthSetting = MAX_PLY;
+    std::int32_t moveTimeSetting = NO_TIME_LIMIT;
+    // Plies of the last position command's move list.
+    int pliesFromStart = 0;
+};
+
+Session session;
+GoRequest request;
+
+// The running search, touched only by the main thread.
+pthread_t searchThreadId;
+bool searching = false;
+// Set when the answer may go out: at once for a normal search, on stop or
+// ponderhit for an infinite or ponder search.
+std::atomic<int> answerAllowed{0};
+// The ponder search has not yet been told ponderhit.
+bool pondering = false;
+// Mate limit of the running search in moves, 0 for none.
+std::int64_t mateLimit = 0;
+// The limits a ponder search takes on at ponderhit, worked out at its go.
+std::int32_t ponderAllocated = 0, ponderMoveLimit = 0;
+
+bool sameWord(const std::string& a, const char* b) {
+    if (a.size() != std::strlen(b)) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
+    return true;
+}
+
+// Words of a line, split at blanks and tabs.
+struct Words {
+    std::string text;
+    std::size_t pos = 0;
+
+    explicit Words(const char* line) : text(line) {}
+
+    bool next(std::string& word) {
+        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+        if (pos >= text.size()) return false;
+        const std::size_t start = pos;
+        while (pos < text.size() && text[pos] != ' ' && text[pos] != '\t') ++pos;
+        word = text.substr(start, pos - start);
+        return true;
+    }
+
+    // Everything after the words read so far, without outer blanks.
+    std::string rest() {
+        std::size_t a = pos, b = text.size();
+        while (a < b && (text[a] == ' ' || text[a] == '\t')) ++a;
+        while (b > a && (text[b - 1] == ' ' || text[b - 1] == '\t')) --b;
+        return text.substr(a, b - a);
+    }
+};
+
+// A number that is the whole word (as "%d" reads it, clamped to 32 bits);
+// false for anything else.
+bool parseNumber(const std::string& word, std::int64_t& out) {
+    std::int32_t v = 0;
+    const char* end = nullptr;
+    if (word.empty() || !readNumber(word.c_str(), v, &end) || *end != '\0') return false;
+    out = v;
+    return true;
+}
+
+// Coordinate text of m in the current position, without the blank that
+// stands for no promotion.
+void uciMoveText(Mossa m, bool black, char text[6]) {
+    formatMove(m, black, text);
+    if (text[4] == ' ') text[4] = '\0';
+}
+
+// The legal move of the current position written as text, or 0.
+Mossa legalMoveOf(const char* text) {
+    if (!parseAndMakeMove(text)) return 0;
+    const Mossa m = engineParams.lastParsedMove;
+    takeBack();
+    return m;
+}
+
+bool isLegal(Mossa m) {
+    Mossa list[MAX_CAPTURES + MAX_QUIETS];
+    int count = 0;
+    genLegalMoves(list, count);
+    for (int i = 0; i < count; ++i)
+        if (list[i] == m) return true;
+    return false;
+}
+
+// --- the search thread ---------------------------------------------------
+
+// One thinking line in UCI form: nodes and time over the whole search.
+void writeInfo(std::int32_t depth, std::int32_t score, const LineRecord& line) {
+    const std::int32_t ms =
+        std::int32_t(std::uint32_t(getTimeMs()) - std::uint32_t(searchInfo.startTime.load()));
+    const std::uint64_t nodes = searchNodes;
+    const std::uint64_t nps = ms > 0 ? nodes * 1000 / std::uint64_t(ms) : 0;
+    char scoreText[32];
+    int mateMoves = 0;
+    if (score > MATE_FOUND) {
+        mateMoves = (MATE_BOUND + 1 - score) / 2;
+        std::snprintf(scoreText, sizeof scoreText, "mate %d", mateMoves);
+    } else if (score < -MATE_FOUND) {
+        std::snprintf(scoreText, sizeof scoreText, "mate %d", -((score + MATE_BOUND) / 2));
+    } else {
+        std::snprintf(scoreText, sizeof scoreText, "cp %d", int(score));
+    }
+    std::string text = "info depth " + std::to_string(depth) + " score " + scoreText + " nodes " +
+                       std::to_string(nodes) + " nps " + std::to_string(nps) + " time " +
+                       std::to_string(ms > 0 ? ms : 0);
+    // The line's moves as far as they are legal one after the other, and
+    // no further than a draw by repetition or the fifty-move rule: a GUI
+    // rejects a principal variation with a move that cannot be played.
+    const std::uint32_t count = line.count < MAX_PLY ? line.count : MAX_PLY;
+    std::uint32_t made = 0;
+    for (std::uint32_t i = 0; i < count && line.argmove[i] != 0; ++i) {
+        if (!isLegal(line.argmove[i])) break;
+        char move[6];
+        uciMoveText(line.argmove[i], blackToMove(currentPosition), move);
+        text += made == 0 ? " pv " : " ";
+        text += move;
+        makeMove(line.argmove[i]);
+        ++made;
+        if ((currentPosition->flags & REP_MASK) >= 2 || currentPosition->fifty >= 100) break;
+    }
+    for (std::uint32_t i = 0; i < made; ++i) takeBack();
+    text += '\n';
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+    // go mate N: a mate in N or fewer is what was asked for.
+    if (mateLimit > 0 && mateMoves > 0 && mateMoves <= mateLimit) searchInfo.stop = 1;
+}
+
+void keepSearchMoves(RootMove* list, int& count) {
+    if (!request.hasSearchMoves) return;
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        bool wanted = false;
+        for (int k = 0; k < request.searchMoveCount && !wanted; ++k)
+            wanted = request.searchMoves[k] == list[i].move;
+        if (wanted) list[kept++] = list[i];
+    }
+    // None of them legal: search every move rather than none.
+    if (kept > 0) count = kept;
+}
+
+// The reply the search expects, when it is a legal move after best.
+Mossa checkedReply(Mossa best, Mossa reply) {
+    if (!best || !reply) return 0;
+    makeMove(best);
+    const bool legal = isLegal(reply);
+    takeBack();
+    return legal ? reply : 0;
+}
+
+void* searchMain(void*) {
+    const Mossa best = think(false);
+    const Mossa reply = checkedReply(best, searchInfo.ponderMove);
+    char answer[32] = "bestmove 0000";
+    if (best) {
+        const bool black = blackToMove(currentPosition);
+        char bestText[6], replyText[6];
+        uciMoveText(best, black, bestText);
+        if (reply) {
+            uciMoveText(reply, !black, replyText);
+            std::snprintf(answer, sizeof answer, "bestmove %s ponder %s", bestText, replyText);
+        } else {
+            std::snprintf(answer, sizeof answer, "bestmove %s", bestText);
+        }
+    }
+    while (!answerAllowed.load()) answerAllowed.wait(0);
+    sendLine("%s", answer);
+    return nullptr;
+}
+
+// Stop the running search, if any, and wait for its answer.
+void finishSearch() {
+    if (!searching) return;
+    searchInfo.stop = 1;
+    answerAllowed = 1;
+    answerAllowed.notify_all();
+    pthread_join(searchThreadId, nullptr);
+    searching = false;
+    pondering = false;
+}
+
+// --- go ------------------------------------------------------------------
+
+// Milliseconds to the centiseconds of the allocation, never below 0.
+std::int32_t centis(std::int64_t ms) {
+    if (ms <= 0) return 0;
+    const std::int64_t cs = ms / 10;
+    return std::int32_t(cs > NO_TIME_LIMIT ? NO_TIME_LIMIT : cs);
+}
+
+bool hasClock(const GoRequest& r) { return (r.black ? r.btime : r.wtime) >= 0; }
+
+// A search that ends by itself, without stop or ponderhit.
+bool limited(const GoRequest& r) {
+    return hasClock(r) || r.movetime >= 0 || r.depth >= 0 || r.nodes >= 0 || r.mate > 0;
+}
+
+// Limits of the search for r, from now on. Clocks go through the engine's
+// allocation; movetime is a limit of its own; depth and node limits alone
+// leave the time open.
+void applyTimeLimits(const GoRequest& r) {
+    TimeControl& tc = timeControl;
+    const bool black = r.black;
+    tc.moveTimeLimit = session.moveTimeSetting;
+    if (r.movetime >= 0) {
+        // Stop once the elapsed centiseconds pass movetime less one, which
+        // is at movetime on the millisecond clock's tens.
+        const std::int32_t limit = centis(r.movetime) - 1;
+        tc.moveTimeLimit = limit > 0 ? limit : 0;
+    }
+    if (hasClock(r)) {
+        const std::int64_t own = black ? r.btime : r.wtime;
+        const std::int64_t opp = black ? r.wtime : r.btime;
+        const std::int64_t inc = black ? r.binc : r.winc;
+        tc.ownTime = centis(own - session.moveOverhead);
+        tc.oppTime = opp >= 0 ? centis(opp) : tc.ownTime.load();
+        tc.increment = inc > 0 ? centis(inc) : 0;
+        tc.movesPerControl = r.movestogo > 0 ? std::int32_t(r.movestogo) : 0;
+        tc.movesPlayed = session.pliesFromStart / 2;
+        // The allocation's own pondering switch is for the xboard loop: a
+        // UCI GUI decides itself when the engine ponders.
+        const std::int32_t ponderSwitch = engineParams.ponderEnabled;
+        allocateTime();
+        engineParams.ponderEnabled = ponderSwitch;
+    } else {
+        tc.allocatedTime = NO_TIME_LIMIT;
+        if (r.movetime < 0) tc.moveTimeLimit = NO_TIME_LIMIT;
+        searchInfo.stop = 0;
+        searchInfo.startTime = getTimeMs();
+    }
+}
+
+bool readGo(Words& words, GoRequest& r) {
+    std::string word;
+    struct NumberField {
+        const char* name;
+        std::int64_t GoRequest::*field;
+    };
+    static constexpr NumberField Fields[] = {
+        {"wtime", &GoRequest::wtime}, {"btime", &GoRequest::btime},
+        {"winc", &GoRequest::winc},   {"binc", &GoRequest::binc},
+        {"movestogo", &GoRequest::movestogo}, {"depth", &GoRequest::depth},
+        {"nodes", &GoRequest::nodes}, {"mate", &GoRequest::mate},
+        {"movetime", &GoRequest::movetime},
+    };
+    bool readingMoves = false;
+    std::string pending;
+    bool havePending = false;
+    for (;;) {
+        if (havePending) {
+            word = pending;
+            havePending = false;
+        } else if (!words.next(word)) {
+            break;
+        }
+        bool known = false;
+        for (const NumberField& f : Fields) {
+            if (word != f.name) continue;
+            known = true;
+            readingMoves = false;
+            std::string value;
+            std::int64_t v = 0;
+            if (!words.next(value)) {
+                sendInfo("go %s without a number", f.name);
+            } else if (!parseNumber(value, v)) {
+                sendInfo("go %s without a number", f.name);
+                pending = value;
+                havePending = true;
+            } else if (v < 0) {
+                sendInfo("go %s %lld is negative, taken as 0", f.name, static_cast<long long>(v));
+                r.*f.field = 0;
+            } else {
+                r.*f.field = v;
+            }
+        }
+        if (known) continue;
+        if (word == "infinite") {
+            r.infinite = true;
+            readingMoves = false;
+        } else if (word == "ponder") {
+            r.ponder = true;
+            readingMoves = false;
+        } else if (word == "searchmoves") {
+            r.hasSearchMoves = true;
+            readingMoves = true;
+        } else if (readingMoves) {
+            const Mossa m = legalMoveOf(word.c_str());
+            if (!m)
+                sendInfo("searchmoves: %s is not a legal move", word.c_str());
+            else if (r.searchMoveCount < MAX_ROOT_MOVES)
+                r.searchMoves[r.searchMoveCount++] = m;
+        } else {
+            sendInfo("go: unknown token %s", word.c_str());
+        }
+    }
+    return true;
+}
+
+// go perft N: the leaves below each legal move and their total.
+void goPerft(Words& words) {
+    std::string value;
+    std::int64_t depth = 0;
+    if (!words.next(value) || !parseNumber(value, depth) || depth < 1) {
+        sendInfo("go perft needs a depth of 1 or more");
+        return;
+    }
+    Mossa list[MAX_CAPTURES + MAX_QUIETS];
+    int count = 0;
+    genLegalMoves(list, count);
+    const bool black = blackToMove(currentPosition);
+    std::uint64_t total = 0;
+    for (int i = 0; i < count; ++i) {
+        makeMove(list[i]);
+        const std::uint64_t n = perft(std::uint32_t(depth - 1));
+        takeBack();
+        char text[6];
+        uciMoveText(list[i], black, text);
+        sendLine("%s: %llu", text, static_cast<unsigned long long>(n));
+        total += n;
+    }
+    sendLine("%s", "");
+    sendLine("Nodes searched: %llu", static_cast<unsigned long long>(total));
+}
+
+// A book move for a game search, as the xboard loop plays them.
+bool playBookMove(const GoRequest& r) {
+    if (!engineParams.Book || r.infinite || r.ponder || r.depth >= 0 || r.nodes >= 0 ||
+        r.mate >= 0 || r.hasSearchMoves)
+        return false;
+    if (session.pliesFromStart / 2 > BOOK_MOVES) return false;
+    char text[6];
+    if (bookMove(engineParams.BookFile, text) != 0) return false;
+    if (text[4] == ' ') text[4] = '\0';
+    sendLine("info string book move %s", text);
+    sendLine("bestmove %s", text);
+    return true;
+}
+
+void goCommand(Words& words) {
+    finishSearch();
+    {
+        Words probe = words;
+        std::string first;
+        if (probe.next(first) && first == "perft") {
+            words = probe;
+            goPerft(words);
+            return;
+        }
+    }
+    request = GoRequest();
+    request.black = blackToMove(currentPosition);
+    readGo(words, request);
+    const GoRequest& r = request;
+    if (playBookMove(r)) return;
+
+    std::int64_t depth = r.depth >= 0 ? r.depth : session.maxDepthSetting;
+    if (depth < 1) depth = 1;
+    if (depth > MAX_PLY) depth = MAX_PLY;
+    engineParams.MaxDepth = std::int32_t(depth);
+    searchNodeLimit = r.nodes >= 0 ? std::uint64_t(r.nodes > 0 ? r.nodes : 1) : UINT64_MAX;
+    mateLimit = r.mate > 0 ? r.mate : 0;
+
+    // Nothing but a ponder or an open search waits for the GUI's word.
+    const bool waits = r.infinite || r.ponder || !limited(r);
+    if (r.ponder) {
+        // The limits for after ponderhit are worked out now, while no
+        // search runs; until then the search has none.
+        GoRequest later = r;
+        later.ponder = false;
+        applyTimeLimits(later);
+        ponderAllocated = timeControl.allocatedTime;
+        ponderMoveLimit = timeControl.moveTimeLimit;
+        timeControl.allocatedTime = NO_TIME_LIMIT;
+        timeControl.moveTimeLimit = NO_TIME_LIMIT;
+        searchInfo.stop = 0;
+        searchInfo.startTime = getTimeMs();
+        pondering = true;
+    } else if (r.infinite) {
+        GoRequest open = r;
+        open.wtime = open.btime = open.movetime = -1;
+        applyTimeLimits(open);
+    } else {
+        applyTimeLimits(r);
+    }
+    answerAllowed = waits ? 0 : 1;
+    searching = true;
+    if (pthread_create(&searchThreadId, nullptr, searchMain, nullptr) != 0) {
+        sendInfo("Errore nella creazione del thread 1");
+        std::exit(1);
+    }
+}
+
+void ponderhitCommand() {
+    if (!searching || !pondering) return;
+    pondering = false;
+    const GoRequest& r = request;
+    if (r.infinite || !limited(r)) return;
+    // The GUI's clock runs from now: the search goes on with the limits of
+    // the go ponder line.
+    timeControl.moveTimeLimit = ponderMoveLimit;
+    timeControl.allocatedTime = ponderAllocated;
+    searchInfo.startTime = getTimeMs();
+    answerAllowed = 1;
+    answerAllowed.notify_all();
+}
+
+// --- position --------------------------------------------------------------
+
+// The game so far, kept while a new position is read, so that a rejected
+// FEN leaves it as it was.
+Scacchiera savedStack[STACK_SIZE];
+std::ptrdiff_t savedTop = 0;
+
+void savePosition() {
+    savedTop = currentPosition - PositionStack;
+    std::memcpy(savedStack, PositionStack, sizeof(Scacchiera) * std::size_t(savedTop + 1));
+}
+
+void restorePosition() {
+    std::memcpy(PositionStack, savedStack, sizeof(Scacchiera) * std::size_t(savedTop + 1));
+    currentPosition = PositionStack + savedTop;
+}
+
+void positionCommand(Words& words) {
+    finishSearch();
+    std::string word;
+    if (!words.next(word)) {
+        sendInfo("position needs startpos or fen");
+        return;
+    }
+    savePosition();
+    const std::int32_t played = timeControl.movesPlayed;
+    if (word == "startpos") {
+        setStartPosition();
+        if (words.next(word) && word != "moves") {
+            sendInfo("position: unknown token %s", word.c_str());
+            restorePosition();
+            timeControl.movesPlayed = played;
+            return;
+        }
+    } else if (word == "fen") {
+        std::string fen;
+        bool moves = false;
+        while (words.next(word)) {
+            if (word == "moves") {
+                moves = true;
+                break;
+            }
+            if (!fen.empty()) fen += ' ';
+            fen += word;
+        }
+        setStartPosition();
+        if (!loadFen(fen.c_str())) {
+            sendInfo("FEN rejected, position unchanged: %s", fen.c_str());
+            restorePosition();
+            timeControl.movesPlayed = played;
+            return;
+        }
+        if (!moves) word.clear();
+    } else {
+        sendInfo("position needs startpos or fen, not %s", word.c_str());
+        restorePosition();
+        return;
+    }
+    timeControl.movesPlayed = played;
+    session.pliesFromStart = 0;
+    while (words.next(word)) {
+        if (!parseAndMakeMove(word.c_str())) {
+            sendInfo("illegal move %s: moves applied up to it", word.c_str());
+            return;
+        }
+        ++session.pliesFromStart;
+    }
+}
+
+// --- options ---------------------------------------------------------------
+
+int clampInt(std::int64_t v, int lo, int hi) { return int(v < lo ? lo : v > hi ? hi : v); }
+
+void showOptions() {
+    const int hash = clampInt(engineParams.HashSize, MIN_HASH_MB, MAX_HASH_MB);
+    sendLine("option name Hash type spin default %d min %d max %d", hash, MIN_HASH_MB, MAX_HASH_MB);
+    sendLine("option name Clear Hash type button");
+    sendLine("option name Ponder type check default %s", session.ponderOption ? "true" : "false");
+    sendLine("option name OwnBook type check default %s", engineParams.Book ? "true" : "false");
+    sendLine("option name BookFile type string default %s",
+             engineParams.BookFile[0] ? engineParams.BookFile : "<empty>");
+    sendLine("option name SyzygyPath type string default %s",
+             engineParams.SyzygyPath[0] ? engineParams.SyzygyPath : "<empty>");
+    sendLine("option name SyzygyProbeLimit type spin default %d min %d max %d",
+             clampInt(engineParams.SyzygyMen, MIN_PROBE_LIMIT, MAX_PROBE_LIMIT), MIN_PROBE_LIMIT,
+             MAX_PROBE_LIMIT);
+    sendLine("option name Move Overhead type spin default %d min 0 max %d", session.moveOverhead,
+             MAX_MOVE_OVERHEAD);
+    sendLine("option name Threads type spin default %d min 1 max %d", engineParams.Threads, MAX_THREADS);
+}
+
+bool readBool(const std::string& value, int& out) {
+    if (sameWord(value, "true")) {
+        out = 1;
+        return true;
+    }
+    if (sameWord(value, "false")) {
+        out = 0;
+        return true;
+    }
+    return false;
+}
+
+// A number option: clamped into its range, refused when not a number.
+bool readSpin(const std::string& name, const std::string& value, int lo, int hi, int& out) {
+    std::int64_t v = 0;
+    if (!parseNumber(value, v)) {
+        sendInfo("%s needs a number, not \"%s\"", name.c_str(), value.c_str());
+        return false;
+    }
+    out = clampInt(v, lo, hi);
+    if (out != v) sendInfo("%s %lld is out of range, set to %d", name.c_str(), static_cast<long long>(v), out);
+    return true;
+}
+
+bool readText(const std::string& name, const std::string& value, char* field, std::size_t room) {
+    const std::string text = sameWord(value, "<empty>") ? std::string() : value;
+    if (text.size() >= room) {
+        sendInfo("%s is longer than %d characters, unchanged", name.c_str(), int(room - 1));
+        return false;
+    }
+    std::memcpy(field, text.c_str(), text.size() + 1);
+    return true;
+}
+
+void setoptionCommand(Words& words) {
+    finishSearch();
+    std::string word, name, value;
+    if (!words.next(word) || word != "name") {
+        sendInfo("setoption needs a name");
+        return;
+    }
+    bool inValue = false;
+    while (words.next(word)) {
+        if (!inValue && word == "value") {
+            inValue = true;
+            continue;
+        }
+        std::string& target = inValue ? value : name;
+        if (!target.empty()) target += ' ';
+        target += word;
+    }
+    EngineParams& ep = engineParams;
+    int n = 0;
+    if (sameWord(name, "Hash")) {
+        if (readSpin(name, value, MIN_HASH_MB, MAX_HASH_MB, n)) {
+            ep.HashSize = n;
+            ep.hashEntries = hashEntriesFor(n);
+            hashAlloc(ep.hashEntries, ep.HashSize);
+        }
+    } else if (sameWord(name, "Clear Hash")) {
+        hashClear(ep.hashEntries);
+    } else if (sameWord(name, "Ponder")) {
+        if (!readBool(value, session.ponderOption)) sendInfo("Ponder needs true or false");
+    } else if (sameWord(name, "OwnBook")) {
+        int on = 0;
+        if (readBool(value, on))
+            ep.Book = on;
+        else
+            sendInfo("OwnBook needs true or false");
+    } else if (sameWord(name, "BookFile")) {
+        readText(name, value, ep.BookFile, sizeof ep.BookFile);
+    } else if (sameWord(name, "SyzygyPath")) {
+        if (readText(name, value, ep.SyzygyPath, sizeof ep.SyzygyPath)) {
+            ep.Syzygy = ep.SyzygyPath[0] ? 1 : 0;
+            initTablebases(ep.SyzygyPath);
+        }
+    } else if (sameWord(name, "SyzygyProbeLimit")) {
+        if (readSpin(name, value, MIN_PROBE_LIMIT, MAX_PROBE_LIMIT, n)) ep.SyzygyMen = n;
+    } else if (sameWord(name, "Move Overhead")) {
+        if (readSpin(name, value, 0, MAX_MOVE_OVERHEAD, n)) session.moveOverhead = n;
+    } else if (sameWord(name, "Threads")) {
+        if (readSpin(name, value, 1, MAX_THREADS, n)) ep.Threads = n;
+    } else {
+        sendInfo("unknown option %s", name.c_str());
+    }
+}
+
+// --- the loop --------------------------------------------------------------
+
+// One line of any length from standard input (the first MAX_LINE bytes
+// kept), without its newline and carriage return. False at end of input.
+bool readCommand(std::string& line) {
+    line.clear();
+    int c = 0;
+    bool any = false;
+    while ((c = std::getc(stdin)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        if (line.size() < MAX_LINE) line += char(c);
+    }
+    while (!line.empty() && (line.back() == '\r')) line.pop_back();
+    return any;
+}
+
+void newGame() {
+    finishSearch();
+    engineParams.gameOver = 0;
+    setStartPosition();
+    session.pliesFromStart = 0;
+    hashClear(engineParams.hashEntries);
+}
+
+// Handle one line; false when it ends the session.
+bool uciCommand(const std::string& line) {
+    // NUL bytes end the text a C function would see; the rest is noise.
+    Words words(line.c_str());
+    std::string word;
+    if (!words.next(word)) return true;
+    if (word == "uci") {
+        sendLine("id name %s", ENGINE_NAME);
+        sendLine("id author %s", ENGINE_AUTHOR);
+        showOptions();
+        sendLine("uciok");
+    } else if (word == "isready") {
+        sendLine("readyok");
+    } else if (word == "debug") {
+        std::string v;
+        if (words.next(v) && (v == "on" || v == "off"))
+            session.debug = v == "on";
+        else
+            sendInfo("debug needs on or off");
+    } else if (word == "register") {
+    } else if (word == "ucinewgame") {
+        newGame();
+    } else if (word == "position") {
+        positionCommand(words);
+    } else if (word == "go") {
+        goCommand(words);
+    } else if (word == "stop") {
+        finishSearch();
+    } else if (word == "ponderhit") {
+        ponderhitCommand();
+    } else if (word == "setoption") {
+        setoptionCommand(words);
+    } else if (word == "quit") {
+        finishSearch();
+        return false;
+    } else {
+        sendInfo("unknown command %s", word.c_str());
+    }
+    return true;
+}
+
+}  // namespace
+
+void uciLoop(const char* firstLine) {
+    EngineParams& ep = engineParams;
+    // The prompt before this mode has no newline: the first line of the
+    // protocol must start on a line of its own.
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
+    beginOutputRelay();
+
+    ep.xboardMode = 0;
+    ep.PostThinking = 1;
+    session = Session();
+    session.maxDepthSetting = ep.MaxDepth >= 1 && ep.MaxDepth <= MAX_PLY ? ep.MaxDepth : MAX_PLY;
+    session.moveTimeSetting = timeControl.maxTime > 0 ? timeControl.maxTime : NO_TIME_LIMIT;
+    if (ep.HashSize < MIN_HASH_MB || ep.HashSize > MAX_HASH_MB) {
+        ep.HashSize = clampInt(ep.HashSize, MIN_HASH_MB, MAX_HASH_MB);
+        ep.hashEntries = hashEntriesFor(ep.HashSize);
+    }
+    hashAlloc(ep.hashEntries, ep.HashSize);
+    pawnHashAlloc();
+    if (ep.Syzygy) initTablebases(ep.SyzygyPath);
+    hashClear(ep.hashEntries);
+    thinkingWriter = writeInfo;
+    rootMoveFilter = keepSearchMoves;
+
+    std::string line = firstLine;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    bool more = uciCommand(line);
+    while (more) {
+        // End of input is quit.
+        if (!readCommand(line)) {
+            finishSearch();
+            break;
+        }
+        more = uciCommand(line);
+    }
+
+    thinkingWriter = nullptr;
+    rootMoveFilter = nullptr;
+    searchNodeLimit = UINT64_MAX;
+    endOutputRelay();
+    ep.quitRequested = 1;
+}
+
+}  // namespace vendolino
