@@ -35,11 +35,11 @@ inline std::int16_t childValue(SearchThread& t, std::int16_t qply, std::int16_t 
 }  // namespace
 
 bool pollStop(SearchThread& t) {
-    if (searchInfo.stop) return true;
+    if (searchInfo.stop || helpersStop.load(std::memory_order_relaxed)) return true;
     if ((t.nodes & 1023u) == 0) {
         if (&t != &mainThread) {
             t.sharedNodes.store(t.nodes, std::memory_order_relaxed);
-            return helpersStop.load(std::memory_order_relaxed);
+            return false;
         }
         const std::int32_t elapsed = elapsedCentis();
         if (elapsed > timeControl.moveTimeLimit || elapsed > timeControl.allocatedTime ||

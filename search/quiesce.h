@@ -21,8 +21,8 @@ inline bool drawnByRule() { return drawnByRule(currentPosition); }
 
 // True when the search must unwind: the stop flag is set, or (looked at
 // once per 1024 nodes) a time limit has passed, which sets the flag.
-// Helper threads leave the clock to the main thread: at the same points
-// they look at whether the main thread has ended its search.
+// Helper threads leave the clock to the main thread; they also unwind at
+// once when the main thread has ended its search (helpersStop).
 bool pollStop(SearchThread& t);
 inline bool pollStop() { return pollStop(mainThread); }
 

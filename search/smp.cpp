@@ -117,6 +117,7 @@ void stopHelpers() {
         pthread_join(helpers[i].thread, nullptr);
         helpers[i].running = false;
     }
+    helpersStop = false;
 }
 
 std::uint64_t helperNodes() {

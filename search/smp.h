@@ -11,8 +11,8 @@
 
 namespace vendolino {
 
-// Set when the main thread's search has ended; helpers unwind at their
-// next stop poll.
+// Set while the main thread, its search ended, waits for the helpers: they
+// unwind at their next stop poll.
 extern std::atomic<bool> helpersStop;
 
 // Start engineParams.Threads - 1 helpers on currentPosition (with the game

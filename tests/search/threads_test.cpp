@@ -12,7 +12,9 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "config/params.h"
+#include "search/quiesce.h"
 #include "search/search.h"
+#include "search/smp.h"
 #include "search/think.h"
 #include "search/timectl.h"
 #include "search/tt.h"
@@ -62,6 +64,28 @@ TEST(SharedTable, TornSlotsReadAsMisses) {
     b.join();
     EXPECT_GT(hits, 0);
     EXPECT_EQ(wrong, 0) << "of " << hits << " hits";
+}
+
+// Once the main thread's search has ended, a helper unwinds at its next
+// node, whatever its node count: a helper that went on to the end of its
+// iteration would hold up the move while the clock runs.
+TEST(HelperStop, EveryNodeUnwindsOnceTheMainSearchEnded) {
+    SearchThread helper{};
+    searchInfo.stop = 0;
+    timeControl.moveTimeLimit = 720000;
+    timeControl.allocatedTime = 720000;
+    for (std::uint32_t nodes : {5u, 1023u, 1024u, 77777u}) {
+        SCOPED_TRACE(nodes);
+        helper.nodes = nodes;
+        helpersStop = false;
+        EXPECT_FALSE(pollStop(helper));
+        helpersStop = true;
+        EXPECT_TRUE(pollStop(helper));
+    }
+    // Stopping (no helpers running here) leaves the flag clear for the
+    // next search.
+    stopHelpers();
+    EXPECT_FALSE(helpersStop.load());
 }
 
 class ThreadsSetting : public ::testing::Test {
