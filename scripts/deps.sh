@@ -3,7 +3,9 @@
 # Usage: scripts/deps.sh build|test|clang|book
 #   build  cmake, g++, make
 #   test   the above, GoogleTest, python3, the xboard GUI with Xvfb, the peer
-#          engines, clang with its sanitizer and libFuzzer runtimes
+#          engines, the real clients (PyChess, gnome-chess driven by xdotool,
+#          screenshots by ImageMagick), clang with its sanitizer and libFuzzer
+#          runtimes
 #   clang  clang with its runtimes only (the sanitizer and fuzz builds)
 #   book   Debian's Polyglot opening book (gnuchess-book)
 set -eu
@@ -30,7 +32,10 @@ esac
 if [ "$mode" = test ]; then
   pkg_missing libgtest-dev && need+=(libgtest-dev)
   have python3 || need+=(python3)
-  for p in xboard xvfb xauth fairymax phalanx; do pkg_missing "$p" && need+=("$p"); done
+  for p in xboard xvfb xauth fairymax phalanx hoichess stockfish polyglot pychess gnome-chess \
+           xdotool imagemagick; do
+    pkg_missing "$p" && need+=("$p")
+  done
 fi
 if [ "$mode" = test ] || [ "$mode" = clang ]; then
   have clang++ || need+=(clang)
