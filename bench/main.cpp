@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/costs.h"
+#include "bench/threads.h"
 #include "board/attacks.h"
 #include "board/fen.h"
 #include "config/runtime.h"
@@ -580,6 +581,7 @@ constexpr Section Sections[] = {
     {"perft", benchPerft, true},
     {"eval", benchEvaluation, true},
     {"search", benchSearch, true},
+    {"threads", benchThreads, true},
     {"hashclear", benchHashClear, true},
     {"tablebase", benchTablebase, true},
     {"startup", benchStartup, true},

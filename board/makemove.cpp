@@ -118,7 +118,7 @@ constexpr std::array<std::array<std::uint64_t, 9>, 52> StateKey = [] {
 enum : int {
     KEEPS_CASTLE = 1,  // castling rights stay as they were
     NO_EP = 2,         // no en-passant file afterwards
-    REVERSIBLE = 4,    // fifty counts on, the repetition walk runs
+    REVERSIBLE = 4,    // fifty counts on; the caller runs the repetition walk
 };
 
 // Writes the flipped record for the side to move next from the changed
@@ -155,12 +155,12 @@ __attribute__((always_inline)) inline void finish(const Scacchiera* p, Scacchier
     } else {
         n->key = p->key;
     }
-    if constexpr (Kind & REVERSIBLE) countRepetition(n);
 }
 
-// A quiet move of a knight, bishop, rook or queen.
+// A quiet move of a knight, bishop, rook or queen, on the stack at base.
 template <bool Full, int Piece>
-inline void pieceMove(const Scacchiera* p, Scacchiera* n, int mover, int from, int to, TBB FT) {
+inline void pieceMove(const Scacchiera* p, Scacchiera* n, int mover, int from, int to, TBB FT,
+                      const Scacchiera* base) {
     std::int32_t delta = 0;
     std::uint64_t keys = 0;
     if constexpr (Full) {
@@ -175,6 +175,7 @@ inline void pieceMove(const Scacchiera* p, Scacchiera* n, int mover, int from, i
     else
         finish<Full, KEEPS_CASTLE | NO_EP | REVERSIBLE>(p, n, p->own ^ FT, p1, p2, p4, p->castle, EP_NONE,
                                                         delta, keys);
+    countRepetition(n, base);
 }
 
 // The king terms of a capture that does not move the king: both kings
@@ -234,11 +235,11 @@ inline void castling(const Scacchiera* p, Scacchiera* n, int mover) {
 // move and flipped; the repetition count with it, and with Full also the
 // balance and the key.
 template <bool Full>
-inline void make(Mossa m) {
-    ++searchInfo.nodes;
-    const Scacchiera* p = currentPosition;
-    Scacchiera* n = currentPosition + 1;
-    currentPosition = n;
+inline void make(SearchThread& t, Mossa m) {
+    ++t.nodes;
+    const Scacchiera* p = t.pos;
+    Scacchiera* n = t.pos + 1;
+    t.pos = n;
 
     const int type = moveType(m), from = moveFrom(m), to = moveTo(m);
     const TBB F = SQ(from), T = SQ(to), FT = F | T;
@@ -260,10 +261,10 @@ inline void make(Mossa m) {
                                                EP_NONE, delta, keys);
         break;
     }
-    case MT_KNIGHT: pieceMove<Full, KNIGHT>(p, n, mover, from, to, FT); break;
-    case MT_BISHOP: pieceMove<Full, BISHOP>(p, n, mover, from, to, FT); break;
-    case MT_ROOK: pieceMove<Full, ROOK>(p, n, mover, from, to, FT); break;
-    case MT_QUEEN: pieceMove<Full, QUEEN>(p, n, mover, from, to, FT); break;
+    case MT_KNIGHT: pieceMove<Full, KNIGHT>(p, n, mover, from, to, FT, t.stack); break;
+    case MT_BISHOP: pieceMove<Full, BISHOP>(p, n, mover, from, to, FT, t.stack); break;
+    case MT_ROOK: pieceMove<Full, ROOK>(p, n, mover, from, to, FT, t.stack); break;
+    case MT_QUEEN: pieceMove<Full, QUEEN>(p, n, mover, from, to, FT, t.stack); break;
     case MT_KING: {
         std::int32_t delta = 0;
         std::uint64_t keys = 0;
@@ -274,6 +275,7 @@ inline void make(Mossa m) {
         }
         finish<Full, NO_EP | REVERSIBLE>(p, n, p->own ^ FT, p->plane1, p->plane2 ^ FT, p->plane4 ^ FT,
                                          p->castle & NO_OWN_CASTLE, EP_NONE, delta, keys);
+        countRepetition(n, t.stack);
         break;
     }
     case MT_PAWN_CAPTURE: capture<Full, PAWN>(p, n, mover, from, to, T, FT); break;
@@ -314,8 +316,14 @@ inline void make(Mossa m) {
                             EP_NONE, delta, keys);
         break;
     }
-    case MT_CASTLE_SHORT: castling<Full, 6, 7, 5>(p, n, mover); break;   // king e1-g1, rook h1-f1
-    case MT_CASTLE_LONG: castling<Full, 2, 0, 3>(p, n, mover); break;    // king e1-c1, rook a1-d1
+    case MT_CASTLE_SHORT:  // king e1-g1, rook h1-f1
+        castling<Full, 6, 7, 5>(p, n, mover);
+        countRepetition(n, t.stack);
+        break;
+    case MT_CASTLE_LONG:  // king e1-c1, rook a1-d1
+        castling<Full, 2, 0, 3>(p, n, mover);
+        countRepetition(n, t.stack);
+        break;
     case MT_EN_PASSANT: {
         std::int32_t delta = 0;
         std::uint64_t keys = 0;
@@ -349,27 +357,24 @@ std::uint64_t sideKey(TBB mine, TBB p1, TBB p2, TBB p4, int c) {
 
 }  // namespace
 
-void makeMove(Mossa m) {
-    make<true>(m);
+void makeMove(SearchThread& t, Mossa m) {
+    make<true>(t, m);
 #ifndef NDEBUG
     // Taking a king (only possible from an illegal position) leaves the
     // balance off by the king; every other move keeps both exact.
-    const bool kingTaken = (moveType(m) & 8) && pieceOn(currentPosition - 1, moveTo(m)) == KING;
-    assert(currentPosition->key == computeKey());
-    assert(kingTaken || currentPosition->score == easyVal());
+    const bool kingTaken = (moveType(m) & 8) && pieceOn(t.pos - 1, moveTo(m)) == KING;
+    assert(t.pos->key == computeKey(t.pos));
+    assert(kingTaken || t.pos->score == easyVal(t.pos));
 #endif
 }
 
-void makeMoveFast(Mossa m) { make<false>(m); }
+void makeMoveFast(SearchThread& t, Mossa m) { make<false>(t, m); }
 
-void takeBack() {
-    if (currentPosition > PositionStack) --currentPosition;
-}
+std::uint64_t computeKey() { return computeKey(currentPosition); }
 
 // The opponent is read through the mirrored planes, which is what a flip
 // of the record shows; the record itself stays untouched.
-std::uint64_t computeKey() {
-    const Scacchiera* p = currentPosition;
+std::uint64_t computeKey(const Scacchiera* p) {
     const int c = p->flags >> 7;
     const TBB occ = occupied(p);
     std::uint64_t key = sideKey(p->own, p->plane1, p->plane2, p->plane4, c);
@@ -401,8 +406,9 @@ std::int32_t sideBalance(TBB mine, TBB p1, TBB p2, TBB p4, int n) {
 
 // The other side is read through the mirrored planes, which is what a flip
 // of the record would show; the record itself is left alone.
-std::int16_t easyVal() {
-    const Scacchiera* p = currentPosition;
+std::int16_t easyVal() { return easyVal(currentPosition); }
+
+std::int16_t easyVal(const Scacchiera* p) {
     const TBB occ = occupied(p);
     const int n = std::popcount(occ);
     const std::int32_t a = sideBalance(p->own, p->plane1, p->plane2, p->plane4, n);

@@ -17,18 +17,27 @@ extern const std::uint64_t ZobristCastle[52];
 extern const std::uint64_t ZobristEp[9];
 extern const std::uint64_t ZobristSide;
 
-// Make a move with key and score update.
-void makeMove(Mossa m);
+// Make a move on thread t's stack with key and score update.
+void makeMove(SearchThread& t, Mossa m);
 // Make a move for a short-lived probe: key and score of the new record are
 // stale until it is taken back.
-void makeMoveFast(Mossa m);
+void makeMoveFast(SearchThread& t, Mossa m);
 // Step back one record (nothing at record 0).
-void takeBack();
+inline void takeBack(SearchThread& t) {
+    if (t.pos > t.stack) --t.pos;
+}
 
-// Full key of the current record.
+// The same on the main thread's stack.
+inline void makeMove(Mossa m) { makeMove(mainThread, m); }
+inline void makeMoveFast(Mossa m) { makeMoveFast(mainThread, m); }
+inline void takeBack() { takeBack(mainThread); }
+
+// Full key of the current record (of p).
 std::uint64_t computeKey();
+std::uint64_t computeKey(const Scacchiera* p);
 
-// Material and placement balance of currentPosition from scratch.
+// Material and placement balance of currentPosition (of p) from scratch.
 std::int16_t easyVal();
+std::int16_t easyVal(const Scacchiera* p);
 
 }  // namespace vendolino

@@ -227,7 +227,7 @@ void genCapturesBody(const Scacchiera* p, CaptureList& list) {
 }
 
 // The mover's king may be taken in the position just made.
-inline bool leftInCheck() { return oppKingAttacked() != 0; }
+inline bool leftInCheck(const Scacchiera* p) { return oppKingAttacked(p) != 0; }
 
 }  // namespace
 
@@ -244,16 +244,14 @@ Mossa pickCapture(CaptureList& list) {
 
 void clearMoveList(MoveList& list) { std::memset(&list, 0, sizeof list); }
 
-void genQuiet(MoveList& list) {
-    const Scacchiera* p = currentPosition;
+void genQuiet(const Scacchiera* p, MoveList& list) {
     genPieces(p, list);
     genPushes(p, list);
 }
 
 void genPieceQuiet(MoveList& list) { genPieces(currentPosition, list); }
 
-void genCaptures(CaptureList& list) {
-    const Scacchiera* p = currentPosition;
+void genCaptures(const Scacchiera* p, CaptureList& list) {
     genEnPassant(p, list);
     genCapturesBody(p, list);
 }
@@ -277,8 +275,7 @@ void genPawnQuiet(CaptureList& list) {
     }
 }
 
-void genEvasions(TBB checkersSet, CaptureList& captures, MoveList& quiets) {
-    const Scacchiera* p = currentPosition;
+void genEvasions(const Scacchiera* p, TBB checkersSet, CaptureList& captures, MoveList& quiets) {
     captures.count = 0;
     quiets.count = 0;
     if (!checkersSet) return;  // not in check: nothing to evade
@@ -340,8 +337,7 @@ void genEvasions(TBB checkersSet, CaptureList& captures, MoveList& quiets) {
     addQuiets(quiets, MT_KING, k, KingAttacks[k] & empty & ~between);
 }
 
-void genQuietChecks(MoveList& list) {
-    const Scacchiera* p = currentPosition;
+void genQuietChecks(const Scacchiera* p, MoveList& list) {
     const TBB own = p->own, occ = occupied(p), opp = occ ^ own, empty = ~occ;
     const int K = lsb(kings(p) & opp);
     const TBB R = rookAttacks(K, occ), D = bishopAttacks(K, occ);
@@ -424,7 +420,7 @@ void genLegalMoves(Mossa* out, int& count) {
     count = 0;
     for (int i = 0; i < n; ++i) {
         makeMoveFast(all[i]);
-        const bool illegal = leftInCheck();
+        const bool illegal = leftInCheck(currentPosition);
         takeBack();
         if (!illegal) out[count++] = all[i];
     }
@@ -448,22 +444,20 @@ void genLegalCaptures(CaptureList& out) {
         const CaptureEntry e = captures.entries[i];
         if ((TBB(1) << moveTo(e.move)) & oppKing) continue;
         makeMoveFast(e.move);
-        const bool illegal = leftInCheck();
+        const bool illegal = leftInCheck(currentPosition);
         takeBack();
         if (!illegal && n < MAX_CAPTURES) out.entries[n++] = e;
     }
     if (n != out.count) out.count = n;
 }
 
-TBB checkers() {
-    const Scacchiera* p = currentPosition;
+TBB checkers(const Scacchiera* p) {
     const TBB occ = occupied(p);
     const int k = lsb(kings(p) & p->own);
     return attackersOf(p, k, occ ^ p->own, occ, PawnsAbove[k]);
 }
 
-TBB oppKingAttacked() {
-    const Scacchiera* p = currentPosition;
+TBB oppKingAttacked(const Scacchiera* p) {
     const int k = lsb(kings(p) & ~p->own);
     return attackersOf(p, k, p->own, occupied(p), PawnsBelow[k]);
 }

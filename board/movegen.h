@@ -68,10 +68,18 @@ void clearCaptureList(CaptureList& list);
 Mossa pickCapture(CaptureList& list);
 void clearMoveList(MoveList& list);
 
-void genQuiet(MoveList& list);
-void genCaptures(CaptureList& list);
-void genEvasions(TBB checkersSet, CaptureList& captures, MoveList& quiets);
-void genQuietChecks(MoveList& list);
+// The generators of the search read the record they are given; the forms
+// without one read currentPosition.
+void genQuiet(const Scacchiera* p, MoveList& list);
+void genCaptures(const Scacchiera* p, CaptureList& list);
+void genEvasions(const Scacchiera* p, TBB checkersSet, CaptureList& captures, MoveList& quiets);
+void genQuietChecks(const Scacchiera* p, MoveList& list);
+inline void genQuiet(MoveList& list) { genQuiet(currentPosition, list); }
+inline void genCaptures(CaptureList& list) { genCaptures(currentPosition, list); }
+inline void genEvasions(TBB checkersSet, CaptureList& captures, MoveList& quiets) {
+    genEvasions(currentPosition, checkersSet, captures, quiets);
+}
+inline void genQuietChecks(MoveList& list) { genQuietChecks(currentPosition, list); }
 void genCapturesNoEp(CaptureList& list);
 void genPawnQuiet(CaptureList& list);
 void genPieceQuiet(MoveList& list);
@@ -82,9 +90,11 @@ void genLegalRootMoves(RootMove* out, int& count);
 void genLegalCaptures(CaptureList& out);
 
 // Opponent pieces attacking the side to move's king.
-TBB checkers();
+TBB checkers(const Scacchiera* p);
 // Pieces of the side to move that attack the opponent king. Right after a
 // move, a non-empty set means the mover left its own king in check.
-TBB oppKingAttacked();
+TBB oppKingAttacked(const Scacchiera* p);
+inline TBB checkers() { return checkers(currentPosition); }
+inline TBB oppKingAttacked() { return oppKingAttacked(currentPosition); }
 
 }  // namespace vendolino

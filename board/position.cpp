@@ -10,7 +10,6 @@
 namespace vendolino {
 
 Scacchiera PositionStack[STACK_SIZE];
-Scacchiera* currentPosition = PositionStack;
 
 void flipPosition(Scacchiera* p) {
     p->own = __builtin_bswap64(occupied(p) ^ p->own);
@@ -40,29 +39,7 @@ void setStartPosition() {
 
 void checkRepetition() {
     currentPosition->flags &= FLAG_BLACK;
-    countRepetition(currentPosition);
-}
-
-namespace {
-
-constexpr TBB EDGE = 0xFF818181818181FFULL;
-
-int material(TBB side, const Scacchiera* p) {
-    return 325 * std::popcount(side & (knights(p) | bishops(p))) +
-           500 * std::popcount(side & rooks(p)) + 950 * std::popcount(side & queens(p));
-}
-
-}  // namespace
-
-int hasMatingMaterial() {
-    const Scacchiera* p = currentPosition;
-    if (pawns(p)) return 1;
-    const int ownSum = material(p->own, p);
-    const int oppSum = material(opponent(p), p);
-    if (ownSum > 399 || oppSum > 399) return 1;
-    if ((kings(p) & p->own & EDGE) && oppSum != 0) return 1;
-    if ((kings(p) & opponent(p) & EDGE) && ownSum != 0) return 1;
-    return 0;
+    countRepetition(currentPosition, PositionStack);
 }
 
 void makeRoomForGameMove() {

@@ -2,8 +2,11 @@
 // records that copy-make runs on.
 #pragma once
 
+#include <atomic>
 #include <bit>
 #include <cstdint>
+
+#include "config/params.h"
 
 namespace vendolino {
 
@@ -42,7 +45,37 @@ static_assert(sizeof(Scacchiera) == 48);
 constexpr int STACK_SIZE = 600;
 
 extern Scacchiera PositionStack[STACK_SIZE];
-extern Scacchiera* currentPosition;
+
+struct hashPawn;
+struct EvalBreakdown;
+
+// Everything one search thread works on beside the shared transposition
+// table: its position stack and current record, its node counter, the
+// king-danger flag and attack maps of its evaluation, its pawn table, the
+// breakdown a recorded evaluation fills (the console's; helpers have none),
+// and its history and killers. The main thread's record is mainThread, whose
+// stack is PositionStack; the front ends, the console and every function
+// without a record argument work on it. Helper threads of a parallel
+// search each own one, on a copy of the game history.
+struct SearchThread {
+    Scacchiera* stack;                      // record 0 of the thread's stack
+    Scacchiera* pos;                        // the record being searched
+    std::uint32_t nodes;                    // +1 per move made
+    std::atomic<std::uint32_t> sharedNodes; // a helper's nodes, for the main thread to read
+    std::int32_t kingDanger;                // set by the evaluation, cleared by the search
+    hashPawn* pawnTable;
+    std::uint64_t pawnCount;
+    EvalBreakdown* breakdown;               // the terms of a recorded evaluation
+    std::uint8_t attTratto[64];
+    std::uint8_t attAvv[64];
+    std::int32_t history[2][64][64];
+    std::uint32_t killer[MAX_PLY][2];
+};
+
+extern SearchThread mainThread;
+
+// The main thread's current record.
+inline Scacchiera*& currentPosition = mainThread.pos;
 
 // Bits set in b. Without a population-count instruction in the build the
 // library call costs more than this inline arithmetic.
@@ -84,11 +117,11 @@ void setStartPosition();
 
 // Adds to n's flags its repetition count: one more than that of the
 // nearest earlier record with the same side to move and the same pieces,
-// no further back than `fifty` (and never below record 0). Called for
-// every reversible move made, so kept inline.
-inline void countRepetition(Scacchiera* n) {
+// no further back than `fifty` (and never below record 0 of the stack that
+// starts at base). Called for every reversible move made, so kept inline.
+inline void countRepetition(Scacchiera* n, const Scacchiera* base) {
     if (n->fifty < 2) return;  // no earlier record with the same side to move
-    const long below = n - PositionStack;
+    const long below = n - base;
     const long back = n->fifty < below ? long(n->fifty) : below;
     for (long k = 2; k <= back; k += 2) {
         const Scacchiera* c = n - k;
@@ -105,7 +138,22 @@ void checkRepetition();
 
 // 0 for a dead draw by material (K v K, K+minor v K, K+minor v K+minor with
 // no king on the edge next to an opposing minor), else 1.
-int hasMatingMaterial();
+// The evaluation asks this of every position it scores, so it is inline.
+inline int hasMatingMaterial(const Scacchiera* p) {
+    constexpr TBB EDGE = 0xFF818181818181FFULL;
+    auto material = [p](TBB side) {
+        return 325 * std::popcount(side & (knights(p) | bishops(p))) +
+               500 * std::popcount(side & rooks(p)) + 950 * std::popcount(side & queens(p));
+    };
+    if (pawns(p)) return 1;
+    const int ownSum = material(p->own);
+    const int oppSum = material(opponent(p));
+    if (ownSum > 399 || oppSum > 399) return 1;
+    if ((kings(p) & p->own & EDGE) && oppSum != 0) return 1;
+    if ((kings(p) & opponent(p) & EDGE) && ownSum != 0) return 1;
+    return 0;
+}
+inline int hasMatingMaterial() { return hasMatingMaterial(currentPosition); }
 
 // Highest record a game position may occupy; the records above it are kept
 // for the deepest search line (64 plies of full-width search plus the

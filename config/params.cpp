@@ -55,6 +55,7 @@ void readParams(const char* fileName) {
     e.pawnHashEntries = std::uint64_t(std::int64_t(pawnHash)) * 1048576u / 24u;
 
     e.safePly = inRange(iniGetInteger("ENGINE", "safePly", 10, fileName), 2, MAX_PLY, 10);
+    e.Threads = inRange(iniGetInteger("ENGINE", "Threads", 1, fileName), 1, MAX_THREADS, 1);
 
     iniGetString("BOOK", "BookFile", "book.bin", e.BookFile, sizeof e.BookFile, fileName);
     e.Book = iniGetBool("BOOK", "Book", 1, fileName);

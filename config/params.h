@@ -21,8 +21,8 @@ struct EngineParams {
     std::uint64_t hashEntries;
     std::uint64_t pawnHashEntries;
     std::int32_t safePly;
-    std::int32_t kingDanger;
     std::int32_t PostThinking;
+    std::int32_t Threads;  // search threads, the main one included
 
     // Run-time state, never read from the file. Fields the ponder and input
     // threads share are atomic.
@@ -39,6 +39,9 @@ struct EngineParams {
 };
 
 extern EngineParams engineParams;
+
+// Most search threads the Threads setting allows.
+constexpr std::int32_t MAX_THREADS = 64;
 
 // The engine plays neither colour.
 constexpr std::uint8_t SIDE_NONE = 99;

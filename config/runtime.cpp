@@ -10,7 +10,6 @@
 namespace vendolino {
 
 TimeControl timeControl;
-SearchInfo searchInfo;
 
 std::int32_t getTimeMs() {
     timeval tv;

@@ -30,10 +30,12 @@ struct TimeControl {
 extern TimeControl timeControl;
 
 // State of the running search: makeMove counts its nodes, think and the
-// search fill the rest; the front ends set stop and startTime.
+// search fill the rest; the front ends set stop and startTime. The node
+// counter is the main search thread's (mainThread.nodes), so searchInfo is
+// defined with the search, beside that record.
 struct SearchInfo {
     std::int32_t elapsed;
-    std::uint32_t nodes;
+    std::uint32_t& nodes;
     std::atomic<std::int32_t> depth;
     std::atomic<std::int32_t> stop;
     std::atomic<std::int32_t> startTime;

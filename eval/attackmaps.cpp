@@ -14,8 +14,6 @@
 
 namespace vendolino {
 
-std::uint8_t attTratto[64];
-std::uint8_t attAvv[64];
 
 namespace {
 
@@ -88,8 +86,7 @@ inline void mark(std::uint8_t* map, TBB targets, int flip, std::uint8_t bit) {
 
 // Attacks of the side to move into map, one target at a time. Only needed
 // when some square has eight attackers, whose count carries into bit 3.
-void fillMapByTargets(std::uint8_t* map) {
-    const Scacchiera* p = currentPosition;
+void fillMapByTargets(const Scacchiera* p, std::uint8_t* map) {
     const TBB occ = occupied(p);
     const TBB own = p->own;
     const int flip = blackToMove(p) ? 56 : 0;
@@ -169,8 +166,7 @@ inline void transposePlanes(const TBB* planes, std::uint8_t* map) {
 // Attacks of the side to move into map. Below eight attackers a byte is
 // the count ORed with the kinds, whatever the order of the pieces, so the
 // map is assembled from eight bit planes.
-void fillMap(std::uint8_t* map) {
-    const Scacchiera* p = currentPosition;
+void fillMap(const Scacchiera* p, std::uint8_t* map) {
     const TBB occ = occupied(p);
     const TBB own = p->own;
     Counter n;
@@ -208,7 +204,7 @@ void fillMap(std::uint8_t* map) {
         king |= a;
     }
     if (n.over) {
-        fillMapByTargets(map);
+        fillMapByTargets(p, map);
         return;
     }
     TBB planes[8] = {n.c0, n.c1, n.c2, left | right, minor, rook, queen, king};
@@ -218,26 +214,28 @@ void fillMap(std::uint8_t* map) {
 }
 
 // Own pieces of set that the enemy attacks and nothing of ours defends.
-inline int hangingCount(TBB set, int flip) {
+inline int hangingCount(const SearchThread& t, TBB set, int flip) {
     int n = 0;
     for (; set; set &= set - 1) {
         const int r = std::countr_zero(set) ^ flip;
-        n += attTratto[r] == 0 && attAvv[r] != 0;
+        n += t.attTratto[r] == 0 && t.attAvv[r] != 0;
     }
     return n;
 }
 
 template <bool Record>
-std::int32_t threats(std::int32_t passSum, int k, EvalTerms* rec) {
-    const Scacchiera* p = currentPosition;
+std::int32_t threats(SearchThread& t, std::int32_t passSum, int k, EvalTerms* rec) {
+    const Scacchiera* p = t.pos;
+    const std::uint8_t* ownMap = t.attTratto;
+    const std::uint8_t* enemyMap = t.attAvv;
     const TBB own = p->own;
     const TBB enemy = occupied(p) ^ own;
     const int flip = blackToMove(p) ? 56 : 0;
 
-    const int hn = -20 * hangingCount(knights(p) & own, flip);
-    const int hb = -20 * hangingCount(bishops(p) & own, flip);
-    const int hr = -10 * hangingCount(rooks(p) & own, flip);
-    const int hq = -10 * hangingCount(queens(p) & own, flip);
+    const int hn = -20 * hangingCount(t, knights(p) & own, flip);
+    const int hb = -20 * hangingCount(t, bishops(p) & own, flip);
+    const int hr = -10 * hangingCount(t, rooks(p) & own, flip);
+    const int hq = -10 * hangingCount(t, queens(p) & own, flip);
     passSum += hn + hb + hr + hq;
     if constexpr (Record) {
         rec->hangingKnight += hn;
@@ -256,23 +254,23 @@ std::int32_t threats(std::int32_t passSum, int k, EvalTerms* rec) {
     const TBB enemyPieces = (knights(p) | bishops(p) | rooks(p)) & enemy;
     int c = popCount(enemyPieces) >= 2 ? kingZoneBase[k] : 0;
     unsigned kinds = 0;
-    for (TBB t = kingFront2[k]; t; t &= t - 1) kinds |= attAvv[std::countr_zero(t) ^ flip];
-    for (TBB t = kingAround[k]; t; t &= t - 1) {
-        const int r = std::countr_zero(t) ^ flip;
-        if (attAvv[r]) {
-            kinds |= attAvv[r];
-            c += attTratto[r] == (ATT_KING | 1) ? 2 : 1;
+    for (TBB b = kingFront2[k]; b; b &= b - 1) kinds |= enemyMap[std::countr_zero(b) ^ flip];
+    for (TBB b = kingAround[k]; b; b &= b - 1) {
+        const int r = std::countr_zero(b) ^ flip;
+        if (enemyMap[r]) {
+            kinds |= enemyMap[r];
+            c += ownMap[r] == (ATT_KING | 1) ? 2 : 1;
         }
     }
-    for (TBB t = kingFront[k]; t; t &= t - 1) {
-        const int r = std::countr_zero(t) ^ flip;
-        if (attAvv[r]) {
-            kinds |= attAvv[r];
-            c += attTratto[r] == (ATT_KING | 1) ? 2 : 1;
+    for (TBB b = kingFront[k]; b; b &= b - 1) {
+        const int r = std::countr_zero(b) ^ flip;
+        if (enemyMap[r]) {
+            kinds |= enemyMap[r];
+            c += ownMap[r] == (ATT_KING | 1) ? 2 : 1;
         }
     }
     const int d = kingSafetyTable[attackerTypeWeight[(kinds >> 3) & 31] + c];
-    if (d > KING_DANGER_LIMIT) engineParams.kingDanger = 1;
+    if (d > KING_DANGER_LIMIT) t.kingDanger = 1;
     safety -= d;
     if constexpr (Record) rec->kingSafety += safety;
     return passSum + safety;
@@ -280,26 +278,27 @@ std::int32_t threats(std::int32_t passSum, int k, EvalTerms* rec) {
 
 }  // namespace
 
-void buildAttackMaps() {
-    fillMap(attTratto);
-    flipPosition(currentPosition);
-    fillMap(attAvv);
-    flipPosition(currentPosition);
+void buildAttackMaps(SearchThread& t) {
+    fillMap(t.pos, t.attTratto);
+    flipPosition(t.pos);
+    fillMap(t.pos, t.attAvv);
+    flipPosition(t.pos);
 }
 
-void swapAttackMaps() {
-    std::uint8_t t[64];
-    std::memcpy(t, attTratto, 64);
-    std::memcpy(attTratto, attAvv, 64);
-    std::memcpy(attAvv, t, 64);
+void swapAttackMaps(SearchThread& t) {
+    std::uint8_t b[64];
+    std::memcpy(b, t.attTratto, 64);
+    std::memcpy(t.attTratto, t.attAvv, 64);
+    std::memcpy(t.attAvv, b, 64);
 }
 
-std::int32_t threatTerms(std::int32_t passSum, int ownKingSquare) {
-    return threats<false>(passSum, ownKingSquare, nullptr);
+std::int32_t threatTerms(SearchThread& t, std::int32_t passSum, int ownKingSquare) {
+    return threats<false>(t, passSum, ownKingSquare, nullptr);
 }
 
-std::int32_t threatTermsRecorded(std::int32_t passSum, int ownKingSquare, EvalTerms& rec) {
-    return threats<true>(passSum, ownKingSquare, &rec);
+std::int32_t threatTermsRecorded(SearchThread& t, std::int32_t passSum, int ownKingSquare,
+                                 EvalTerms& rec) {
+    return threats<true>(t, passSum, ownKingSquare, &rec);
 }
 
 }  // namespace vendolino

@@ -13,8 +13,9 @@ namespace vendolino {
 // rook, bit 6 queen, bit 7 king. An attack adds 1 to the byte, then ORs in
 // the piece's bit. attTratto belongs to the side to move of the record as
 // it stands, attAvv to the other side.
-extern std::uint8_t attTratto[64];
-extern std::uint8_t attAvv[64];
+// Each search thread has its own pair; these are the main thread's.
+inline std::uint8_t (&attTratto)[64] = mainThread.attTratto;
+inline std::uint8_t (&attAvv)[64] = mainThread.attAvv;
 
 constexpr std::uint8_t ATT_PAWN = 8;
 constexpr std::uint8_t ATT_MINOR = 16;
@@ -22,15 +23,21 @@ constexpr std::uint8_t ATT_ROOK = 32;
 constexpr std::uint8_t ATT_QUEEN = 64;
 constexpr std::uint8_t ATT_KING = 128;
 
-// Fill both maps for currentPosition; flips the record twice.
-void buildAttackMaps();
+// Fill both maps of thread t for its current record; flips the record twice.
+void buildAttackMaps(SearchThread& t);
+inline void buildAttackMaps() { buildAttackMaps(mainThread); }
 // Exchange the two maps (between the two passes of the evaluation).
-void swapAttackMaps();
+void swapAttackMaps(SearchThread& t);
+inline void swapAttackMaps() { swapAttackMaps(mainThread); }
 
 // Hanging pieces and, when the enemy has a queen, king safety for the side
-// to move, added to passSum. May set engineParams.kingDanger.
-std::int32_t threatTerms(std::int32_t passSum, int ownKingSquare);
+// to move of thread t's record, added to passSum. May set t.kingDanger.
+std::int32_t threatTerms(SearchThread& t, std::int32_t passSum, int ownKingSquare);
+inline std::int32_t threatTerms(std::int32_t passSum, int ownKingSquare) {
+    return threatTerms(mainThread, passSum, ownKingSquare);
+}
 // The same, also writing the terms into rec.
-std::int32_t threatTermsRecorded(std::int32_t passSum, int ownKingSquare, EvalTerms& rec);
+std::int32_t threatTermsRecorded(SearchThread& t, std::int32_t passSum, int ownKingSquare,
+                                 EvalTerms& rec);
 
 }  // namespace vendolino

@@ -110,8 +110,8 @@ void recordMaterial(EvalTerms& rec) {
 }
 
 template <bool Record>
-std::int32_t evalPass(bool mapsBuilt, EvalTerms* rec) {
-    const Scacchiera* p = currentPosition;
+std::int32_t evalPass(SearchThread& t, bool mapsBuilt, EvalTerms* rec) {
+    const Scacchiera* p = t.pos;
     const TBB occ = occupied(p);
     const TBB own = p->own;
     const TBB enemy = occ ^ own;
@@ -125,7 +125,7 @@ std::int32_t evalPass(bool mapsBuilt, EvalTerms* rec) {
     const int nOwnPawns = std::min(popCount(ownPawns), 8);
 
     // Pawn structure, pawn endings and passed pawns near the kings.
-    const PawnInfo pi = pawnStructure();
+    const PawnInfo pi = pawnStructure(t);
     const TBB passed = pi.passed;
     std::int32_t pawnTerms = pi.score;
     if (!(occ & ~allPawns & ~allKings)) pawnTerms += pawnEndingBonus[std::min(pi.count, 8)];
@@ -214,40 +214,41 @@ std::int32_t evalPass(bool mapsBuilt, EvalTerms* rec) {
     // Hanging pieces and king safety.
     if (mapsBuilt) {
         if constexpr (Record)
-            sum = threatTermsRecorded(sum, ownK, *rec);
+            sum = threatTermsRecorded(t, sum, ownK, *rec);
         else
-            sum = threatTerms(sum, ownK);
+            sum = threatTerms(t, sum, ownK);
     }
     return sum;
 }
 
 template <bool Record>
-std::int16_t evaluateWith() {
-    Scacchiera* p = currentPosition;
+std::int16_t evaluateWith(SearchThread& t) {
+    Scacchiera* p = t.pos;
+    EvalTerms* const terms = Record ? t.breakdown->side : nullptr;
     if constexpr (Record) {
-        recordMaterial(evalBreakdown.side[0]);
+        recordMaterial(terms[0]);
         flipPosition(p);
-        recordMaterial(evalBreakdown.side[1]);
+        recordMaterial(terms[1]);
         flipPosition(p);
     }
-    if (!hasMatingMaterial()) return 0;
+    if (!hasMatingMaterial(p)) return 0;
     const bool maps = queens(p) && (knights(p) | bishops(p) | rooks(p));
-    if (maps) buildAttackMaps();
-    const std::int32_t t1 = evalPass<Record>(maps, &evalBreakdown.side[0]);
-    if (maps) swapAttackMaps();
+    if (maps) buildAttackMaps(t);
+    const std::int32_t t1 = evalPass<Record>(t, maps, terms);
+    if (maps) swapAttackMaps(t);
     flipPosition(p);
-    const std::int32_t t2 = evalPass<Record>(maps, &evalBreakdown.side[1]);
-    if (maps) swapAttackMaps();
+    const std::int32_t t2 = evalPass<Record>(t, maps, Record ? terms + 1 : nullptr);
+    if (maps) swapAttackMaps(t);
     flipPosition(p);
     return std::int16_t(p->score + t1 - t2);
 }
 
 }  // namespace
 
-std::int16_t evaluate() { return evaluateWith<false>(); }
+std::int16_t evaluate(SearchThread& t) { return evaluateWith<false>(t); }
 
-std::int16_t evaluateRecorded() { return evaluateWith<true>(); }
+std::int16_t evaluateRecorded() { return evaluateWith<true>(mainThread); }
 
-std::int32_t evalSide(bool mapsBuilt) { return evalPass<false>(mapsBuilt, nullptr); }
+std::int32_t evalSide(bool mapsBuilt) { return evalPass<false>(mainThread, mapsBuilt, nullptr); }
 
 }  // namespace vendolino

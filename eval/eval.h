@@ -4,14 +4,19 @@
 
 #include <cstdint>
 
+#include "board/position.h"
+
 namespace vendolino {
 
-// Score of currentPosition from the side to move's view. Flips the record
-// twice and leaves it as it was; may set engineParams.kingDanger.
-std::int16_t evaluate();
+// Score of thread t's current record from the side to move's view. Flips
+// the record twice and leaves it as it was; may set t.kingDanger. The form
+// without a thread evaluates currentPosition.
+std::int16_t evaluate(SearchThread& t);
+inline std::int16_t evaluate() { return evaluate(mainThread); }
 
-// The same evaluation, also filling evalBreakdown (eval/evaldisplay.h) with
-// the terms of both passes; the caller clears it first.
+// The main thread's evaluation, also filling evalBreakdown
+// (eval/evaldisplay.h), the main thread's breakdown, with the terms of both
+// passes; the caller clears it first.
 std::int16_t evaluateRecorded();
 
 // Positional terms of the side to move of the record as it stands;

@@ -13,8 +13,6 @@
 
 namespace vendolino {
 
-hashPawn* pawnHashTable = nullptr;
-std::uint64_t pawnHashCount = 0;
 
 namespace {
 
@@ -66,7 +64,9 @@ inline std::int64_t shortKey(std::uint64_t key) {
     return std::int64_t(std::int32_t(std::uint32_t(key)));
 }
 
-inline std::uint64_t slotOf(std::int64_t key) { return std::uint64_t(key) % pawnHashCount; }
+inline hashPawn& slotOf(const SearchThread& t, std::int64_t key) {
+    return t.pawnTable[std::uint64_t(key) % t.pawnCount];
+}
 
 }  // namespace
 
@@ -85,8 +85,9 @@ void pawnHashAlloc() {
     std::printf("Allocated %i MB for the Pawn Hash Table\n", engineParams.PawnHashSize);
 }
 
-std::uint64_t pawnKey() {
-    const Scacchiera* p = currentPosition;
+std::uint64_t pawnKey() { return pawnKey(currentPosition); }
+
+std::uint64_t pawnKey(const Scacchiera* p) {
     const TBB all = pawns(p);
     const bool black = blackToMove(p);
     const int ownBase = black ? BLACK_PAWN_ROW : WHITE_PAWN_ROW;
@@ -97,21 +98,23 @@ std::uint64_t pawnKey() {
     return key;
 }
 
-std::int16_t pawnHashProbe(std::int64_t key, hashPawn& entry) {
-    entry = pawnHashTable[slotOf(key)];
+std::int16_t pawnHashProbe(const SearchThread& t, std::int64_t key, hashPawn& entry) {
+    entry = slotOf(t, key);
     return entry.key == key ? entry.score : PAWN_MISS;
 }
 
-void pawnHashStore(std::int64_t key, std::int32_t score, TBB passed, std::int32_t count) {
-    hashPawn& e = pawnHashTable[slotOf(key)];
+void pawnHashStore(const SearchThread& t, std::int64_t key, std::int32_t score, TBB passed,
+                   std::int32_t count) {
+    hashPawn& e = slotOf(t, key);
     e.key = key;
     e.passed = passed;
     e.score = std::int16_t(score);
     e.count = std::uint8_t(count);
 }
 
-PawnInfo evalPawns() {
-    const Scacchiera* p = currentPosition;
+PawnInfo evalPawns() { return evalPawns(currentPosition); }
+
+PawnInfo evalPawns(const Scacchiera* p) {
     const TBB all = pawns(p);
     const TBB own = all & p->own;
     const TBB enemy = all & ~p->own;
@@ -166,13 +169,13 @@ PawnInfo evalPawns() {
     return info;
 }
 
-PawnInfo pawnStructure() {
-    if (pawnHashTable == nullptr) return evalPawns();
-    const std::int64_t key = shortKey(pawnKey());
+PawnInfo pawnStructure(const SearchThread& t) {
+    if (t.pawnTable == nullptr) return evalPawns(t.pos);
+    const std::int64_t key = shortKey(pawnKey(t.pos));
     hashPawn e;
-    if (pawnHashProbe(key, e) != PAWN_MISS) return PawnInfo{e.score, e.passed, e.count};
-    const PawnInfo info = evalPawns();
-    pawnHashStore(key, info.score, info.passed, info.count);
+    if (pawnHashProbe(t, key, e) != PAWN_MISS) return PawnInfo{e.score, e.passed, e.count};
+    const PawnInfo info = evalPawns(t.pos);
+    pawnHashStore(t, key, info.score, info.passed, info.count);
     return info;
 }
 

@@ -44,10 +44,11 @@ static_assert(sizeof(hashPawn) == 24);
 
 constexpr std::int16_t PAWN_MISS = 32002;
 
-// The table and its entry count as allocated; the count is kept here
-// because the settings may change before the table is allocated again.
-extern hashPawn* pawnHashTable;
-extern std::uint64_t pawnHashCount;
+// The main thread's table and its entry count as allocated; the count is
+// kept here because the settings may change before the table is allocated
+// again. Helper threads of a parallel search have tables of their own.
+inline hashPawn*& pawnHashTable = mainThread.pawnTable;
+inline std::uint64_t& pawnHashCount = mainThread.pawnCount;
 
 // What one pass of the evaluation needs about the pawns.
 struct PawnInfo {
@@ -63,18 +64,30 @@ void pawnHashAlloc();
 // coordinates, with the side term added when black is to move (so that a
 // structure and its mirror with the other side to move differ).
 std::uint64_t pawnKey();
+std::uint64_t pawnKey(const Scacchiera* p);
 
 // Copy the slot of the key into entry; PAWN_MISS unless the slot holds the
 // key, else its score. Key is pawnKey() cut to 32 bits, sign-extended.
-std::int16_t pawnHashProbe(std::int64_t key, hashPawn& entry);
+// Both work on the table of thread t; the forms without one on the main
+// thread's.
+std::int16_t pawnHashProbe(const SearchThread& t, std::int64_t key, hashPawn& entry);
+inline std::int16_t pawnHashProbe(std::int64_t key, hashPawn& entry) {
+    return pawnHashProbe(mainThread, key, entry);
+}
 // Overwrite the slot of the key.
-void pawnHashStore(std::int64_t key, std::int32_t score, TBB passed, std::int32_t count);
+void pawnHashStore(const SearchThread& t, std::int64_t key, std::int32_t score, TBB passed,
+                   std::int32_t count);
+inline void pawnHashStore(std::int64_t key, std::int32_t score, TBB passed, std::int32_t count) {
+    pawnHashStore(mainThread, key, score, passed, count);
+}
 
 // Pawn structure of the side to move, from scratch.
 PawnInfo evalPawns();
+PawnInfo evalPawns(const Scacchiera* p);
 
 // Pawn structure of the side to move from the table, computed and stored on
 // a miss; computed on every call when there is no table.
-PawnInfo pawnStructure();
+PawnInfo pawnStructure(const SearchThread& t);
+inline PawnInfo pawnStructure() { return pawnStructure(mainThread); }
 
 }  // namespace vendolino

@@ -10,7 +10,9 @@
 #              search benchmark's signature, the same in every build.
 #  build-tsan  (preset tsan) ThreadSanitizer: the pondering, analysis and
 #              own-move input tests and the UCI sessions (search thread
-#              beside the command loop) against an engine built with it.
+#              beside the command loop) against an engine built with it, and
+#              the parallel search with four threads (in the engine and in
+#              the test process, under both protocols).
 # Any report fails the run. Suppressions would go in tests/sanitizers/,
 # each with its reason; none are needed.
 set -eu
@@ -30,11 +32,11 @@ ctest --test-dir build-fuzz --output-on-failure -j"$jobs" --timeout 600 \
   -L 'fast|e2e|slow' -E 'RealGuiMatch|PerftBenchmark|Benchmark.FullDepthReport|Fastchess.Match'
 
 cmake --preset tsan -DVENDOLINO_SHARED="$shared" >/dev/null
-cmake --build build-tsan -j"$jobs" --target vendolino vendolino_e2e_tests
+cmake --build build-tsan -j"$jobs" --target vendolino vendolino_tests vendolino_e2e_tests
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$root/tests/sanitizers/tsan.supp"
 # ThreadSanitizer cannot start under the widest address randomisation of
 # some kernels; the tests then run (with their engines) without it.
 norandom=()
 if ! echo quit | build-tsan/vendolino >/dev/null 2>&1; then norandom=(setarch "$(uname -m)" -R); fi
 "${norandom[@]}" ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 600 \
-  -R 'XboardPonder|XboardAnalysis|XboardThinking|XboardProtocolOne|Console.AnalyzeLeavesThePosition|^Uci'
+  -R 'XboardPonder|XboardAnalysis|XboardThinking|XboardProtocolOne|Console.AnalyzeLeavesThePosition|^Uci|XboardThreads|SharedTable|ParallelSearch'

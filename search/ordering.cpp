@@ -6,8 +6,6 @@
 
 namespace vendolino {
 
-std::int32_t history[2][64][64];
-std::uint32_t killer[MAX_PLY][2];
 
 bool removeMove(MoveList& list, Mossa m) {
     for (int i = 0; i < list.count; ++i) {
@@ -31,8 +29,8 @@ bool removeCapture(CaptureList& list, Mossa m) {
 
 // Whichever killer stands first in the list wins; the two slots have no
 // priority between them.
-bool killerFirst(int ply, MoveList& list) {
-    const Mossa k0 = killer[ply][0], k1 = killer[ply][1];
+bool killerFirst(const SearchThread& t, int ply, MoveList& list) {
+    const Mossa k0 = t.killer[ply][0], k1 = t.killer[ply][1];
     const int last = list.count - 1;
     for (int i = 0; i <= last; ++i) {
         if (list.moves[i] == k0 || list.moves[i] == k1) {
@@ -45,24 +43,24 @@ bool killerFirst(int ply, MoveList& list) {
 
 // Not a full maximum search: the last entry ends up as the last move, in
 // scan order, that beat the running threshold.
-void historyPass(MoveList& list) {
-    const int c = currentPosition->flags >> 7;
+void historyPass(const SearchThread& t, MoveList& list) {
+    const int c = t.pos->flags >> 7;
     const int last = list.count - 1;
     std::int32_t threshold = 1;
     for (int i = 0; i <= last; ++i) {
         const Mossa m = list.moves[i];
-        if (history[c][moveFrom(m)][moveTo(m)] > threshold) {
+        if (t.history[c][moveFrom(m)][moveTo(m)] > threshold) {
             std::swap(list.moves[i], list.moves[last]);
             const Mossa now = list.moves[i];
-            threshold = history[c][moveFrom(now)][moveTo(now)];
+            threshold = t.history[c][moveFrom(now)][moveTo(now)];
         }
     }
 }
 
-void updateKiller(int ply, Mossa m) {
-    if (m != killer[ply][0]) {
-        killer[ply][1] = killer[ply][0];
-        killer[ply][0] = m;
+void updateKiller(SearchThread& t, int ply, Mossa m) {
+    if (m != t.killer[ply][0]) {
+        t.killer[ply][1] = t.killer[ply][0];
+        t.killer[ply][0] = m;
     }
 }
 

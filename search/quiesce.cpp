@@ -10,6 +10,7 @@
 #include "eval/eval.h"
 #include "search/ordering.h"
 #include "search/see.h"
+#include "search/smp.h"
 #include "search/think.h"
 #include "search/timectl.h"
 
@@ -23,19 +24,23 @@ namespace {
 constexpr int QUIESCE_STACK_MARGIN = 4;
 
 // Value of the child just made, from the parent's view.
-inline std::int16_t childValue(std::int16_t qply, std::int16_t beta, std::int16_t best,
+inline std::int16_t childValue(SearchThread& t, std::int16_t qply, std::int16_t beta, std::int16_t best,
                                std::int16_t mateBound, std::int16_t tbMen) {
-    if (drawnByRule()) return 0;
-    if (pollStop()) return -1;
-    return std::int16_t(-quiesce(std::int16_t(qply - 1), std::int16_t(-beta), std::int16_t(-best),
+    if (drawnByRule(t.pos)) return 0;
+    if (pollStop(t)) return -1;
+    return std::int16_t(-quiesce(t, std::int16_t(qply - 1), std::int16_t(-beta), std::int16_t(-best),
                                  std::int16_t(mateBound - 1), tbMen));
 }
 
 }  // namespace
 
-bool pollStop() {
-    if (searchInfo.stop) return true;
-    if ((searchInfo.nodes & 1023u) == 0) {
+bool pollStop(SearchThread& t) {
+    if (searchInfo.stop || helpersStop.load(std::memory_order_relaxed)) return true;
+    if ((t.nodes & 1023u) == 0) {
+        if (&t != &mainThread) {
+            t.sharedNodes.store(t.nodes, std::memory_order_relaxed);
+            return false;
+        }
         const std::int32_t elapsed = elapsedCentis();
         if (elapsed > timeControl.moveTimeLimit || elapsed > timeControl.allocatedTime ||
             searchNodes + searchInfo.nodes >= searchNodeLimit) {
@@ -46,17 +51,17 @@ bool pollStop() {
     return false;
 }
 
-std::int16_t quiesceEntry(std::int16_t qply, std::int16_t alpha, std::int16_t beta,
+std::int16_t quiesceEntry(SearchThread& t, std::int16_t qply, std::int16_t alpha, std::int16_t beta,
                           std::int16_t mateBound, std::int16_t tbMen) {
-    if (drawnByRule()) return 0;
-    if (pollStop()) return 1;
-    return quiesce(qply, alpha, beta, mateBound, tbMen);
+    if (drawnByRule(t.pos)) return 0;
+    if (pollStop(t)) return 1;
+    return quiesce(t, qply, alpha, beta, mateBound, tbMen);
 }
 
-std::int16_t quiesce(std::int16_t qply, std::int16_t alpha, std::int16_t beta,
+std::int16_t quiesce(SearchThread& t, std::int16_t qply, std::int16_t alpha, std::int16_t beta,
                      std::int16_t mateBound, std::int16_t tbMen) {
-    const Scacchiera* pos = currentPosition;
-    const TBB chk = checkers();
+    const Scacchiera* pos = t.pos;
+    const TBB chk = checkers(t.pos);
     const bool inCheck = chk != 0;
 
     // 1. Lazy exit on the incremental score far outside the window.
@@ -66,12 +71,12 @@ std::int16_t quiesce(std::int16_t qply, std::int16_t alpha, std::int16_t beta,
     }
 
     // 2-5. Static evaluation, stand pat and the big margin.
-    const std::int16_t standPat = evaluate();
+    const std::int16_t standPat = evaluate(t);
     if (!inCheck && standPat >= beta) return beta;
     if (!inCheck && standPat + 1000 < alpha) return alpha;
     std::int16_t best = standPat > alpha ? standPat : alpha;
 
-    if (currentPosition - PositionStack >= STACK_SIZE - QUIESCE_STACK_MARGIN) return best;
+    if (t.pos - t.stack >= STACK_SIZE - QUIESCE_STACK_MARGIN) return best;
 
     // 6. Generation.
     CaptureList captures;
@@ -81,20 +86,20 @@ std::int16_t quiesce(std::int16_t qply, std::int16_t alpha, std::int16_t beta,
     captures.count = 0;
     quiets.count = 0;
     if (inCheck)
-        genEvasions(chk, captures, quiets);
+        genEvasions(t.pos, chk, captures, quiets);
     else
-        genCaptures(captures);
+        genCaptures(t.pos, captures);
 
     // Makes m; an illegal move is skipped. Raises best with the child's
     // value; true on a beta cut-off.
     auto tryMove = [&](Mossa m) {
-        makeMove(m);
-        if (oppKingAttacked()) {
-            takeBack();
+        makeMove(t, m);
+        if (oppKingAttacked(t.pos)) {
+            takeBack(t);
             return false;
         }
-        const std::int16_t v = childValue(qply, beta, best, mateBound, tbMen);
-        takeBack();
+        const std::int16_t v = childValue(t, qply, beta, best, mateBound, tbMen);
+        takeBack(t);
         if (v > best) {
             if (v >= beta) return true;
             best = v;
@@ -115,19 +120,19 @@ std::int16_t quiesce(std::int16_t qply, std::int16_t alpha, std::int16_t beta,
         --captures.count;
         const int type = moveType(m);
         if (manyPieces && type != MT_PROMOTION && type != MT_PROMOTION_CAPTURE &&
-            see(m) + standPat + 50 < best)
+            see(t, m) + standPat + 50 < best)
             continue;
-        if (!inCheck && seeLosing(m)) continue;
+        if (!inCheck && seeLosing(t, m)) continue;
         if (tryMove(m)) return beta;
     }
 
     // 9. Quiet checks on the first two plies.
     if (qply >= -1) {
         quiets.count = 0;
-        genQuietChecks(quiets);
+        genQuietChecks(t.pos, quiets);
         while (quiets.count > 0) {
             const Mossa m = quiets.moves[--quiets.count];
-            if (seeLosing(m)) continue;
+            if (seeLosing(t, m)) continue;
             if (tryMove(m)) return beta;
         }
     }

@@ -9,27 +9,40 @@
 
 namespace vendolino {
 
-// The current position is drawn by the third repetition or the fifty-move
-// rule (a check at the hundredth reversible ply may still be mate).
-inline bool drawnByRule() {
-    const Scacchiera* p = currentPosition;
+// Position p (currentPosition) is drawn by the third repetition or the
+// fifty-move rule (a check at the hundredth reversible ply may still be
+// mate).
+inline bool drawnByRule(const Scacchiera* p) {
     if ((p->flags & REP_MASK) == 2) return true;
     if (p->fifty > 100) return true;
-    return p->fifty == 100 && checkers() == 0;
+    return p->fifty == 100 && checkers(p) == 0;
 }
+inline bool drawnByRule() { return drawnByRule(currentPosition); }
 
 // True when the search must unwind: the stop flag is set, or (looked at
 // once per 1024 nodes) a time limit has passed, which sets the flag.
-bool pollStop();
+// Helper threads leave the clock to the main thread; they also unwind at
+// once when the main thread has ended its search (helpersStop).
+bool pollStop(SearchThread& t);
+inline bool pollStop() { return pollStop(mainThread); }
 
 // Horizon entry of the alpha-beta search: draws by repetition and the
 // fifty-move rule, the stop poll, then quiesce.
-std::int16_t quiesceEntry(std::int16_t qply, std::int16_t alpha, std::int16_t beta,
+std::int16_t quiesceEntry(SearchThread& t, std::int16_t qply, std::int16_t alpha, std::int16_t beta,
                           std::int16_t mateBound, std::int16_t tbMen);
+inline std::int16_t quiesceEntry(std::int16_t qply, std::int16_t alpha, std::int16_t beta,
+                                 std::int16_t mateBound, std::int16_t tbMen) {
+    return quiesceEntry(mainThread, qply, alpha, beta, mateBound, tbMen);
+}
 
 // Fail-hard captures search with stand pat, evasions when in check and
-// quiet checks on its first two plies. qply counts down from 0.
-std::int16_t quiesce(std::int16_t qply, std::int16_t alpha, std::int16_t beta,
+// quiet checks on its first two plies. qply counts down from 0. Searches
+// thread t's current record; the form without a thread the main thread's.
+std::int16_t quiesce(SearchThread& t, std::int16_t qply, std::int16_t alpha, std::int16_t beta,
                      std::int16_t mateBound, std::int16_t tbMen);
+inline std::int16_t quiesce(std::int16_t qply, std::int16_t alpha, std::int16_t beta,
+                            std::int16_t mateBound, std::int16_t tbMen) {
+    return quiesce(mainThread, qply, alpha, beta, mateBound, tbMen);
+}
 
 }  // namespace vendolino

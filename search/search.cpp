@@ -4,6 +4,7 @@
 #include "search/search.h"
 
 #include <bit>
+#include <cassert>
 #include <climits>
 
 #include "board/makemove.h"
@@ -37,10 +38,10 @@ inline std::int16_t neg(int v) { return std::int16_t(-v); }
 
 }  // namespace
 
-void makeNullMove() {
-    ++searchInfo.nodes;
-    const Scacchiera* parent = currentPosition;
-    Scacchiera* child = currentPosition + 1;
+void makeNullMove(SearchThread& t) {
+    ++t.nodes;
+    const Scacchiera* parent = t.pos;
+    Scacchiera* child = t.pos + 1;
     *child = *parent;
     child->epFile = EP_NONE;
     child->fifty = 0;
@@ -48,11 +49,10 @@ void makeNullMove() {
     flipPosition(child);
     child->key = parent->key ^ ZobristSide ^ ZobristEp[parent->epFile] ^ ZobristEp[EP_NONE] ^
                  ZobristCastle[parent->castle] ^ ZobristCastle[child->castle];
-    currentPosition = child;
+    t.pos = child;
 }
 
-bool validHashMove(Mossa m) {
-    const Scacchiera* p = currentPosition;
+bool validHashMove(const Scacchiera* p, Mossa m) {
     const int from = moveFrom(m), to = moveTo(m);
     if (from > 63 || to > 63) return false;
     const TBB fromBit = TBB(1) << from, toBit = TBB(1) << to;
@@ -96,22 +96,22 @@ bool validHashMove(Mossa m) {
     }
 }
 
-std::int16_t search(std::int16_t depth, std::int16_t ply, std::int16_t alphaIn, std::int16_t betaIn,
+std::int16_t search(SearchThread& t, std::int16_t depth, std::int16_t ply, std::int16_t alphaIn, std::int16_t betaIn,
                     LineRecord& line, std::int16_t mateBound, bool nullAllowed, bool noFutility,
                     std::int16_t tbMen) {
-    const Scacchiera* pos = currentPosition;
-    const TBB checking = checkers();
+    const Scacchiera* pos = t.pos;
+    const TBB checking = checkers(t.pos);
     const bool inCheck = checking != 0;
     // The node's window: narrowed by the mate distance, alpha raised by the
     // moves that beat it.
     int alpha = alphaIn, beta = betaIn;
 
     // 1. Draws by repetition and by the fifty-move rule.
-    if (drawnByRule()) return 0;
+    if (drawnByRule(t.pos)) return 0;
 
     // 2. Ply limit (and the top of the position stack).
-    if (ply >= MAX_PLY || currentPosition - PositionStack >= STACK_SIZE - SEARCH_STACK_MARGIN)
-        return quiesceEntry(0, std::int16_t(alpha), std::int16_t(beta), mateBound, tbMen);
+    if (ply >= MAX_PLY || t.pos - t.stack >= STACK_SIZE - SEARCH_STACK_MARGIN)
+        return quiesceEntry(t, 0, std::int16_t(alpha), std::int16_t(beta), mateBound, tbMen);
 
     // 3. Mate distance.
     if (alpha < -mateBound) alpha = -mateBound;
@@ -120,21 +120,22 @@ std::int16_t search(std::int16_t depth, std::int16_t ply, std::int16_t alphaIn, 
 
     // 4. Transposition table.
     ys_hash entry;
-    const std::int16_t probed = hashProbe(entry, depth, std::int16_t(alpha), std::int16_t(beta));
+    const std::int16_t probed = hashProbe(t.pos->key, entry, depth, std::int16_t(alpha), std::int16_t(beta));
     if (probed != TT_MISS && probed != TT_NOCUT) return probed;
 
     // 5. Stop.
-    if (pollStop()) return 1;
+    if (pollStop(t)) return 1;
 
     // 6. Tablebases: a won, drawn or lost class is the node's exact score,
     // the same a resolved root gets.
     if (engineParams.Syzygy && popCount(occupied(pos)) <= tbMen) {
+        assert(&t == &mainThread);  // the probes read currentPosition
         int success = 0;
         const int wdl = probeWdl(success);
         if (success != 0) {
             const std::int16_t value =
                 std::int16_t(wdl < -1 ? -TB_ROOT_WIN : wdl >= 2 ? TB_ROOT_WIN : 0);
-            hashStore(depth, value, TT_EXACT, entry.move);
+            hashStore(t.pos->key, depth, value, TT_EXACT, entry.move);
             return value;
         }
     }
@@ -154,10 +155,10 @@ std::int16_t search(std::int16_t depth, std::int16_t ply, std::int16_t alphaIn, 
     if (depth == 0) {
         // 7. Horizon. In check with the king in danger somewhere below,
         // search the evasions one ply deeper instead.
-        engineParams.kingDanger = 0;
+        t.kingDanger = 0;
         const std::int16_t value =
-            quiesceEntry(0, std::int16_t(alpha), std::int16_t(beta), mateBound, tbMen);
-        if (!inCheck || !engineParams.kingDanger) return value;
+            quiesceEntry(t, 0, std::int16_t(alpha), std::int16_t(beta), mateBound, tbMen);
+        if (!inCheck || !t.kingDanger) return value;
         extension = 1;
         noFutility = true;
         if (probed == TT_NOCUT && entry.move != 0) hashMove = entry.move;
@@ -173,7 +174,7 @@ std::int16_t search(std::int16_t depth, std::int16_t ply, std::int16_t alphaIn, 
 
         // 9. Static null: far enough above beta, take the evaluation.
         if (depth <= 3 && !inCheck && beta >= -STATIC_NULL_BETA && beta <= STATIC_NULL_BETA) {
-            const int value = evaluate() - 70 * depth;
+            const int value = evaluate(t) - 70 * depth;
             if (value >= beta) return std::int16_t(value);
         }
 
@@ -182,11 +183,11 @@ std::int16_t search(std::int16_t depth, std::int16_t ply, std::int16_t alphaIn, 
             (knights(pos) | bishops(pos) | rooks(pos) | queens(pos))) {
             LineRecord scratch;
             scratch.count = 0;
-            makeNullMove();
-            const int value = -search(std::int16_t(depth - 4), std::int16_t(ply + 1), neg(beta),
+            makeNullMove(t);
+            const int value = -search(t, std::int16_t(depth - 4), std::int16_t(ply + 1), neg(beta),
                                       std::int16_t(1 - beta), scratch, mateBound, false, noFutility,
                                       tbMen);
-            takeBack();
+            takeBack(t);
             if (value >= beta) return std::int16_t(beta);
         }
 
@@ -196,10 +197,10 @@ std::int16_t search(std::int16_t depth, std::int16_t ply, std::int16_t alphaIn, 
                 LineRecord inner;
                 inner.count = 0;
                 const std::int16_t innerDepth = std::int16_t(depth / 2);
-                const int value = search(innerDepth, 0, std::int16_t(alpha), std::int16_t(beta),
+                const int value = search(t, innerDepth, 0, std::int16_t(alpha), std::int16_t(beta),
                                          inner, mateBound, true, false, tbMen);
                 if (value <= alpha)
-                    search(innerDepth, 0, neg(FULL_WINDOW), std::int16_t(beta), inner, mateBound,
+                    search(t, innerDepth, 0, neg(FULL_WINDOW), std::int16_t(beta), inner, mateBound,
                            true, false, tbMen);
                 if (inner.count >= 1) hashMove = inner.argmove[0];
                 else status = probed == TT_NOCUT ? TT_NOCUT : TT_MISS;
@@ -224,10 +225,10 @@ std::int16_t search(std::int16_t depth, std::int16_t ply, std::int16_t alphaIn, 
     // move is taken back; a value inside the window raises alpha and the
     // line. Returns the value from this node's view, or SKIPPED.
     auto tryMove = [&](Mossa move, MoveKind kind) {
-        makeMove(move);
-        const bool givesCheck = kind == QUIET && checkers() != 0;
-        if ((kind == QUIET && !givesCheck && futile && extension == 0) || oppKingAttacked()) {
-            takeBack();
+        makeMove(t, move);
+        const bool givesCheck = kind == QUIET && checkers(t.pos) != 0;
+        if ((kind == QUIET && !givesCheck && futile && extension == 0) || oppKingAttacked(t.pos)) {
+            takeBack(t);
             return SKIPPED;
         }
         int reduction = 0;
@@ -236,17 +237,17 @@ std::int16_t search(std::int16_t depth, std::int16_t ply, std::int16_t alphaIn, 
             ++legalQuiets;
             if (!givesCheck && depth > 2 && extension == 0 && legalQuiets > 3) {
                 childNull = false;
-                const int quietHistory = history[colour][moveFrom(move)][moveTo(move)];
+                const int quietHistory = t.history[colour][moveFrom(move)][moveTo(move)];
                 reduction = depth == 3 || quietHistory >= depth * depth * 10 ? 2 : 3;
             }
         }
         const std::int16_t childDepth = std::int16_t(depth + extension - 1);
-        int value = -search(std::int16_t(childDepth - reduction), std::int16_t(ply + 1), neg(beta),
+        int value = -search(t, std::int16_t(childDepth - reduction), std::int16_t(ply + 1), neg(beta),
                             neg(alpha), child, childMate, childNull, noFutility, tbMen);
         if (reduction > 0 && value > alpha)
-            value = -search(childDepth, std::int16_t(ply + 1), neg(beta), neg(alpha), child,
+            value = -search(t, childDepth, std::int16_t(ply + 1), neg(beta), neg(alpha), child,
                             childMate, true, noFutility, tbMen);
-        takeBack();
+        takeBack(t);
         noneSearched = false;
         if (value > alpha && value < beta) {
             best = move;
@@ -260,7 +261,7 @@ std::int16_t search(std::int16_t depth, std::int16_t ply, std::int16_t alphaIn, 
     // 12. The hash move, before any generation.
     if (hashMove != 0) {
         status = TT_NOCUT;
-        if (validHashMove(hashMove) && tryMove(hashMove, HASH_MOVE) >= beta)
+        if (validHashMove(t.pos, hashMove) && tryMove(hashMove, HASH_MOVE) >= beta)
             return std::int16_t(beta);
     }
 
@@ -273,13 +274,13 @@ std::int16_t search(std::int16_t depth, std::int16_t ply, std::int16_t alphaIn, 
     captures.count = 0;
     quiets.count = 0;
     if (inCheck) {
-        genEvasions(checking, captures, quiets);
+        genEvasions(t.pos, checking, captures, quiets);
         if (captures.count + quiets.count == 1) {
             extension = 2;
             noFutility = true;
         }
     } else {
-        genCaptures(captures);
+        genCaptures(t.pos, captures);
     }
     if (status == TT_NOCUT && hashMove != 0) removeCapture(captures, hashMove);
 
@@ -289,34 +290,34 @@ std::int16_t search(std::int16_t depth, std::int16_t ply, std::int16_t alphaIn, 
         --captures.count;
         const int value = tryMove(move, CAPTURE);
         if (value >= beta) {
-            hashStore(depth, std::int16_t(value), TT_LOWER, move);
+            hashStore(t.pos->key, depth, std::int16_t(value), TT_LOWER, move);
             return std::int16_t(beta);
         }
     }
 
     // 15. Quiet moves: killers, then history picks; late ones reduced.
-    if (!inCheck) genQuiet(quiets);
+    if (!inCheck) genQuiet(t.pos, quiets);
     if (status == TT_NOCUT && hashMove != 0) removeMove(quiets, hashMove);
     while (quiets.count > 0) {
-        if (!killerFirst(ply, quiets)) historyPass(quiets);
+        if (!killerFirst(t, ply, quiets)) historyPass(t, quiets);
         const Mossa move = quiets.moves[--quiets.count];
         quiets.moves[quiets.count] = 0;
         const int value = tryMove(move, QUIET);
         if (value >= beta) {
-            updateHistory(colour, move, depth);
-            updateKiller(ply, move);
-            hashStore(depth, std::int16_t(value), TT_LOWER, move);
+            updateHistory(t, colour, move, depth);
+            updateKiller(t, ply, move);
+            hashStore(t.pos->key, depth, std::int16_t(value), TT_LOWER, move);
             return std::int16_t(beta);
         }
     }
 
     // 16. Store and return.
     if (!noneSearched) {
-        hashStore(depth, std::int16_t(alpha), noRaise ? TT_UPPER : TT_EXACT, best);
+        hashStore(t.pos->key, depth, std::int16_t(alpha), noRaise ? TT_UPPER : TT_EXACT, best);
         return std::int16_t(alpha);
     }
     if (inCheck) return neg(mateBound);
-    hashStore(depth, 0, TT_UPPER, best);
+    hashStore(t.pos->key, depth, 0, TT_UPPER, best);
     return 0;
 }
 

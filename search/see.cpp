@@ -35,8 +35,8 @@ int leastAttackers(const Scacchiera* p, int sq, TBB occ, TBB& set) {
 
 }  // namespace
 
-std::int32_t see(Mossa move) {
-    const Scacchiera* p = currentPosition;
+std::int32_t see(SearchThread& t, Mossa move) {
+    const Scacchiera* p = t.pos;
     int sq = moveTo(move);
     std::int32_t gain[34];
     int n = 0;
@@ -53,8 +53,8 @@ std::int32_t see(Mossa move) {
 
     // 2. Play it on a scratch record and let the sides recapture in turn,
     // each time with every attacker of the cheapest kind leaving occ.
-    makeMoveFast(move);
-    Scacchiera* scratch = currentPosition;
+    makeMoveFast(t, move);
+    Scacchiera* scratch = t.pos;
     sq ^= 56;
     std::int32_t victim = pieceValue(pieceOn(scratch, sq));
     TBB occ = occupied(scratch);
@@ -70,7 +70,7 @@ std::int32_t see(Mossa move) {
         occ = __builtin_bswap64(occ);
         sq ^= 56;
     }
-    takeBack();
+    takeBack(t);
 
     // 3. Back from the end: each side takes only when it pays.
     std::int32_t r = 0;
@@ -78,10 +78,10 @@ std::int32_t see(Mossa move) {
     return gain[0] - r;
 }
 
-std::int32_t seeLosing(Mossa move) {
-    const Scacchiera* p = currentPosition;
+std::int32_t seeLosing(SearchThread& t, Mossa move) {
+    const Scacchiera* p = t.pos;
     if (pieceValue(pieceOn(p, moveTo(move))) >= pieceValue(pieceOn(p, moveFrom(move)))) return 0;
-    return see(move) < 0 ? -1 : 0;
+    return see(t, move) < 0 ? -1 : 0;
 }
 
 void seeTest() {

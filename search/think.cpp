@@ -9,15 +9,19 @@
 #include "board/makemove.h"
 #include "board/position.h"
 #include "config/params.h"
+#include "eval/evaldisplay.h"
 #include "search/ordering.h"
 #include "board/pivotsort.h"
 #include "search/search.h"
+#include "search/smp.h"
 #include "search/timectl.h"
 #include "search/tt.h"
 #include "tablebase/rootfilter.h"
 
 namespace vendolino {
 
+SearchThread mainThread{PositionStack, PositionStack, 0, {}, 0, nullptr, 0, &evalBreakdown, {}, {}, {}, {}};
+SearchInfo searchInfo{0, mainThread.nodes, {}, {}, {}, {}, 0, {}};
 LineRecord gs_lineH;
 std::uint64_t searchNodes;
 std::uint64_t searchNodeLimit = UINT64_MAX;
@@ -27,6 +31,54 @@ RootMoveFilter rootMoveFilter = nullptr;
 namespace {
 
 constexpr int ASPIRATION = 50;
+
+// Helper nodes when the current iteration started: a thinking line counts
+// the nodes of every thread during the iteration. Of the helpers' nodes,
+// those up to helperNodesCounted are in searchNodes.
+std::uint64_t helperNodesAtIteration = 0;
+std::uint64_t helperNodesCounted = 0;
+
+// Adds to searchNodes the main thread's nodes of the iteration and the
+// helpers' nodes not counted yet.
+void countNodes() {
+    const std::uint64_t helped = helperNodes();
+    searchNodes += searchInfo.nodes + (helped - helperNodesCounted);
+    helperNodesCounted = helped;
+}
+
+// 1 when m is a legal move of currentPosition.
+bool isLegal(Mossa m) {
+    Mossa moves[MAX_CAPTURES + MAX_QUIETS];
+    int n = 0;
+    genLegalMoves(moves, n);
+    for (int i = 0; i < n; ++i)
+        if (moves[i] == m) return true;
+    return false;
+}
+
+// With helper threads a child of the root often returns at once with an
+// entry another thread stored, and the line ends after its first move; a
+// line may also go on with moves left over from another branch. The line
+// is cut at its first move that is not legal where it stands, and goes on
+// with the table's moves, each checked in turn, up to the iteration's depth
+// or a repetition.
+void extendLineFromTable(LineRecord& line, int depth) {
+    const std::uint32_t nodes = searchInfo.nodes;
+    const std::uint32_t limit = std::uint32_t(depth < MAX_PLY ? depth : MAX_PLY);
+    std::uint32_t made = 0;
+    while (made < line.count && made < std::uint32_t(MAX_PLY) && isLegal(line.argmove[made]))
+        makeMove(line.argmove[made++]);
+    line.count = made;
+    while (line.count < limit && (currentPosition->flags & REP_MASK) == 0) {
+        const Mossa m = hashMove(currentPosition->key);
+        if (m == 0 || !isLegal(m)) break;
+        makeMove(m);
+        ++made;
+        line.argmove[line.count++] = m;
+    }
+    for (; made > 0; --made) takeBack();
+    searchInfo.nodes = nodes;
+}
 
 // The head of the line waiting for its moves when a writer takes over.
 std::int32_t pendingDepth = 0, pendingScore = 0;
@@ -41,7 +93,9 @@ void printThinking(std::int32_t depth, std::int32_t score) {
         pendingScore = score;
         return;
     }
-    std::printf("%2d %6d %6d %10ld ", depth, score, searchInfo.elapsed, long(searchInfo.nodes));
+    const std::uint64_t helped = helperNodes() - helperNodesAtIteration;
+    std::printf("%2d %6d %6d %10ld ", depth, score, searchInfo.elapsed,
+                long(searchInfo.nodes + helped));
 }
 
 void printLine(const LineRecord& line) {
@@ -66,9 +120,20 @@ void sortByScore(RootMove* list, int first, int last) {
     pivotSort(list, first, last, [](const RootMove& e, const RootMove& p) { return e.score > p.score; });
 }
 
-std::int16_t rootSearch(RootMove* list, int count, std::int16_t depth, std::int16_t alpha,
-                        std::int16_t beta, LineRecord& line, std::int16_t mateBound,
-                        std::int16_t tbMen) {
+void nextWindow(int score, int& depth, int& alpha, int& beta) {
+    if (score <= alpha || score >= beta) {
+        alpha = -FULL_WINDOW;
+        beta = FULL_WINDOW;
+        return;
+    }
+    ++depth;
+    alpha = score - ASPIRATION;
+    beta = score + ASPIRATION;
+}
+
+std::int16_t rootSearch(SearchThread& t, RootMove* list, int count, std::int16_t depth,
+                        std::int16_t alpha, std::int16_t beta, LineRecord& line,
+                        std::int16_t mateBound, std::int16_t tbMen) {
     bool noneLegal = true;
     Mossa best = 0;
     int raised = alpha;
@@ -76,15 +141,15 @@ std::int16_t rootSearch(RootMove* list, int count, std::int16_t depth, std::int1
     for (int i = 0; i < count; ++i) {
         std::memset(&child, 0, sizeof child);
         const Mossa move = list[i].move;
-        makeMove(move);
-        if (oppKingAttacked()) {
-            takeBack();
+        makeMove(t, move);
+        if (oppKingAttacked(t.pos)) {
+            takeBack(t);
             continue;
         }
-        const int value = -search(std::int16_t(depth - 1), 1, std::int16_t(-beta),
+        const int value = -search(t, std::int16_t(depth - 1), 1, std::int16_t(-beta),
                                   std::int16_t(-raised), child, std::int16_t(mateBound - 1), true,
                                   false, tbMen);
-        takeBack();
+        takeBack(t);
         list[i].score = value;
         noneLegal = false;
         if (value > raised) {
@@ -95,11 +160,11 @@ std::int16_t rootSearch(RootMove* list, int count, std::int16_t depth, std::int1
         }
     }
     if (noneLegal) {
-        if (checkers()) return std::int16_t(-mateBound);
-        hashStore(depth, 0, TT_EXACT, best);
+        if (checkers(t.pos)) return std::int16_t(-mateBound);
+        hashStore(t.pos->key, depth, 0, TT_EXACT, best);
         return 0;
     }
-    hashStore(depth, std::int16_t(raised), TT_EXACT, best);
+    hashStore(t.pos->key, depth, std::int16_t(raised), TT_EXACT, best);
     return std::int16_t(raised);
 }
 
@@ -109,6 +174,7 @@ Mossa think(bool onThread) {
     // 1. Fresh tables and the legal root moves.
     searchInfo.depth = 0;
     searchNodes = 0;
+    helperNodesAtIteration = helperNodes();
     std::memset(history, 0, sizeof history);
     hashClear(engineParams.hashEntries);
     RootMove list[MAX_ROOT_MOVES];
@@ -154,8 +220,12 @@ Mossa think(bool onThread) {
         }
     }
 
-    // 4-5. Deepen with an aspiration window around the last score.
+    // 4-5. Deepen with an aspiration window around the last score, helper
+    // threads beside.
     int depth = engineParams.MinDepth;
+    const int helpers =
+        count > 0 ? startHelpers(list, count, tbMen != 0, depth, engineParams.MaxDepth) : 0;
+    helperNodesCounted = helperNodes();
     int alpha = -FULL_WINDOW, beta = FULL_WINDOW;
     Mossa best = 0;
     bool completed = false;
@@ -167,17 +237,20 @@ Mossa think(bool onThread) {
             break;
         }
         searchInfo.nodes = 0;
+        helperNodesAtIteration = helperNodes();
         searchInfo.depth = depth;
         std::memset(killer, 0, sizeof killer);
         if (depth > 2 && tbMen != 0 && count > 1) sortByScore(list, 0, count - 1);
 
-        const int score = rootSearch(list, count, std::int16_t(depth), std::int16_t(alpha),
-                                     std::int16_t(beta), gs_lineH, MATE_BOUND, tbMen);
-        searchNodes += searchInfo.nodes;
+        const int score = rootSearch(mainThread, list, count, std::int16_t(depth),
+                                     std::int16_t(alpha), std::int16_t(beta), gs_lineH, MATE_BOUND,
+                                     tbMen);
+        countNodes();
         if (searchInfo.stop) break;
 
         best = gs_lineH.argmove[0];
         completed = true;
+        if (helpers > 0) extendLineFromTable(gs_lineH, depth);
         const int shown = tbRoot && tbScore > score ? tbScore : score;
         if (onThread)
             searchInfo.threadBest = gs_lineH.argmove[0];
@@ -201,15 +274,10 @@ Mossa think(bool onThread) {
             std::fflush(stdout);
             engineParams.ponderEnabled = 0;
         }
-        if (score <= alpha || score >= beta) {
-            alpha = -FULL_WINDOW;
-            beta = FULL_WINDOW;
-            continue;
-        }
-        ++depth;
-        alpha = score - ASPIRATION;
-        beta = score + ASPIRATION;
+        nextWindow(score, depth, alpha, beta);
     }
+    stopHelpers();
+    searchNodes += helperNodes() - helperNodesCounted;
 
     // No completed iteration: play the first legal move rather than none.
     if (!completed || best == 0) {

@@ -17,8 +17,9 @@ struct LineRecord {
 
 extern LineRecord gs_lineH;
 
-// Nodes of every iteration of the last think, interrupted ones included
-// (SearchInfo's counter restarts with each iteration).
+// Nodes of every iteration of the last think, interrupted ones included,
+// helper threads' nodes with them (SearchInfo's counter restarts with each
+// iteration).
 extern std::uint64_t searchNodes;
 
 // Nodes a search may visit over all its iterations; the stop poll looks at
@@ -45,10 +46,20 @@ Mossa think(bool onThread);
 
 // Search the root moves list[0 .. count-1] in list order with the window
 // (alpha, beta); writes each move's score into its entry and the line of
-// the best move into line.
-std::int16_t rootSearch(RootMove* list, int count, std::int16_t depth, std::int16_t alpha,
-                        std::int16_t beta, LineRecord& line, std::int16_t mateBound,
-                        std::int16_t tbMen);
+// the best move into line. Played on thread t's stack with its tables.
+std::int16_t rootSearch(SearchThread& t, RootMove* list, int count, std::int16_t depth,
+                        std::int16_t alpha, std::int16_t beta, LineRecord& line,
+                        std::int16_t mateBound, std::int16_t tbMen);
+inline std::int16_t rootSearch(RootMove* list, int count, std::int16_t depth, std::int16_t alpha,
+                               std::int16_t beta, LineRecord& line, std::int16_t mateBound,
+                               std::int16_t tbMen) {
+    return rootSearch(mainThread, list, count, depth, alpha, beta, line, mateBound, tbMen);
+}
+
+// The window of the iteration after one that returned v: a score outside
+// (alpha, beta) repeats the depth with the full window, one inside goes a
+// ply deeper with a window of 50 either side of it.
+void nextWindow(int v, int& depth, int& alpha, int& beta);
 
 // Quicksort of root entries first..last by descending score. Ties come out
 // in the order the partition leaves them.

@@ -2,6 +2,7 @@
 // store with their replacement rules.
 #include "search/tt.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,15 +14,45 @@ namespace vendolino {
 
 namespace {
 
-ys_hash* table = nullptr;
+// A slot holds an entry as two words: the data (depth, flag, score and
+// move, laid out as in ys_hash) and the key XOR the data. Threads of a
+// parallel search read and write slots without a lock; a slot whose words
+// come from two different stores decodes to a key that matches no
+// position, and reads as a miss.
+struct Slot {
+    std::atomic<std::uint64_t> check;
+    std::atomic<std::uint64_t> data;
+};
+static_assert(sizeof(Slot) == sizeof(ys_hash));
+
+Slot* table = nullptr;
 std::uint64_t tableEntries = 0;
 // tableEntries - 1 when it is a power of two (every size a whole number of
 // megabytes that is itself a power of two), else 0: the slot is then found
 // with a mask instead of a division, to the same slot.
 std::uint64_t slotMask = 0;
 
-inline ys_hash& slotOf(std::uint64_t key) {
+inline Slot& slotOf(std::uint64_t key) {
     return table[slotMask ? key & slotMask : key % tableEntries];
+}
+
+inline ys_hash readSlot(const Slot& s) {
+    const std::uint64_t data = s.data.load(std::memory_order_relaxed);
+    const std::uint64_t check = s.check.load(std::memory_order_relaxed);
+    ys_hash e;
+    e.key = check ^ data;
+    e.depth = std::uint8_t(data);
+    e.flag = std::uint8_t(data >> 8);
+    e.score = std::int16_t(std::uint16_t(data >> 16));
+    e.move = std::uint32_t(data >> 32);
+    return e;
+}
+
+inline void writeSlot(Slot& s, const ys_hash& e) {
+    const std::uint64_t data = std::uint64_t(e.depth) | std::uint64_t(e.flag) << 8 |
+                               std::uint64_t(std::uint16_t(e.score)) << 16 | std::uint64_t(e.move) << 32;
+    s.data.store(data, std::memory_order_relaxed);
+    s.check.store(e.key ^ data, std::memory_order_relaxed);
 }
 
 // Bits of a stored move that no move code uses; they hold the generation.
@@ -48,12 +79,12 @@ inline bool isCurrent(const ys_hash& e) { return (e.move & ~MOVE_BITS) == genera
 // pass over the old one and costs no time on a large table.
 void wipeTable() {
     if (!table) return;
-    void* fresh = std::calloc(tableEntries, sizeof(ys_hash));
+    void* fresh = std::calloc(tableEntries, sizeof(Slot));
     if (fresh) {
         std::free(table);
-        table = static_cast<ys_hash*>(fresh);
+        table = static_cast<Slot*>(fresh);
     } else {
-        std::memset(table, 0, tableEntries * sizeof(ys_hash));
+        std::memset(static_cast<void*>(table), 0, tableEntries * sizeof(Slot));
     }
 }
 
@@ -64,8 +95,8 @@ void hashAlloc(std::uint64_t entries, std::int32_t megabytes) {
     table = nullptr;
     tableEntries = 0;
     slotMask = 0;
-    if (entries > 0 && entries <= SIZE_MAX / sizeof(ys_hash))
-        table = static_cast<ys_hash*>(std::calloc(entries, sizeof(ys_hash)));
+    if (entries > 0 && entries <= SIZE_MAX / sizeof(Slot))
+        table = static_cast<Slot*>(std::calloc(entries, sizeof(Slot)));
     if (!table) {
         std::printf("Hash Table Memory Allocation Failed!\n");
         std::fflush(stdout);
@@ -95,13 +126,13 @@ void hashClear(std::uint64_t) {
 
 std::uint64_t hashTableEntries() { return tableEntries; }
 
-std::int16_t hashProbe(ys_hash& out, std::int16_t depth, std::int16_t alpha, std::int16_t beta) {
+std::int16_t hashProbe(std::uint64_t key, ys_hash& out, std::int16_t depth, std::int16_t alpha,
+                       std::int16_t beta) {
     if (!table) {
         out = ys_hash{};
         return TT_MISS;
     }
-    const std::uint64_t key = currentPosition->key;
-    out = slotOf(key);
+    out = readSlot(slotOf(key));
     if (!isCurrent(out)) {
         out = ys_hash{};
     } else {
@@ -121,10 +152,11 @@ std::int16_t hashProbe(ys_hash& out, std::int16_t depth, std::int16_t alpha, std
     }
 }
 
-void hashStore(std::int16_t depth, std::int16_t score, std::uint8_t flag, std::uint32_t move) {
+void hashStore(std::uint64_t key, std::int16_t depth, std::int16_t score, std::uint8_t flag,
+               std::uint32_t move) {
     if (!table) return;
-    const std::uint64_t key = currentPosition->key;
-    ys_hash& slot = slotOf(key);
+    Slot& s = slotOf(key);
+    const ys_hash slot = readSlot(s);
     const bool live = isCurrent(slot);
     const std::uint64_t slotKey = live ? slot.key : 0;
     const int slotDepth = live ? slot.depth : 0;
@@ -134,11 +166,17 @@ void hashStore(std::int16_t depth, std::int16_t score, std::uint8_t flag, std::u
     // position that entry belongs to; bounds replace anything.
     if (flag == TT_EXACT && int(depth) < slotDepth) return;
     if (move == 0 && slotKey == key) move = slotMove;
-    slot.key = key;
-    slot.depth = std::uint8_t(depth);
-    slot.flag = flag;
-    slot.score = score;
-    slot.move = (move & MOVE_BITS) | generationStamp;
+    writeSlot(s, ys_hash{key, std::uint8_t(depth), flag, score, (move & MOVE_BITS) | generationStamp});
+}
+
+std::uint32_t hashMove(std::uint64_t key) {
+    if (!table) return 0;
+    const ys_hash e = readSlot(slotOf(key));
+    return isCurrent(e) && e.key == key ? e.move & MOVE_BITS : 0;
+}
+
+void hashStore(std::int16_t depth, std::int16_t score, std::uint8_t flag, std::uint32_t move) {
+    hashStore(currentPosition->key, depth, score, flag, move);
 }
 
 }  // namespace vendolino

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "board/position.h"
 #include "config/params.h"
 
 namespace vendolino {
@@ -41,13 +42,28 @@ void hashAlloc(std::uint64_t entries, std::int32_t megabytes);
 // Make the table read as all zeros (every slot empty).
 void hashClear(std::uint64_t entries);
 
-// Copy the slot of the current position into out (an empty slot reads as
-// all zeros) and return a score to cut with, TT_MISS or TT_NOCUT.
-std::int16_t hashProbe(ys_hash& out, std::int16_t depth, std::int16_t alpha, std::int16_t beta);
+// Copy the slot of the position with this key into out (an empty slot
+// reads as all zeros) and return a score to cut with, TT_MISS or TT_NOCUT.
+// The forms without a key use currentPosition's.
+// The search is the only caller of the keyed form in the engine, which lets
+// the compiler build the probe into it.
+std::int16_t hashProbe(std::uint64_t key, ys_hash& out, std::int16_t depth, std::int16_t alpha,
+                       std::int16_t beta);
+inline std::int16_t hashProbe(ys_hash& out, std::int16_t depth, std::int16_t alpha,
+                              std::int16_t beta) {
+    return hashProbe(currentPosition->key, out, depth, alpha, beta);
+}
 
-// Store a result for the current position under the replacement rules:
-// bounds always overwrite, exact scores only a slot of no greater depth.
+// Store a result for the position with this key under the replacement
+// rules: bounds always overwrite, exact scores only a slot of no greater
+// depth. Threads of a parallel search store into the same table.
+void hashStore(std::uint64_t key, std::int16_t depth, std::int16_t score, std::uint8_t flag,
+               std::uint32_t move);
 void hashStore(std::int16_t depth, std::int16_t score, std::uint8_t flag, std::uint32_t move);
+
+// The move stored for the position with this key, 0 when the slot holds
+// another position or no move.
+std::uint32_t hashMove(std::uint64_t key);
 
 // Entries of the table now allocated (0 when there is none).
 std::uint64_t hashTableEntries();

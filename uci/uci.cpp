@@ -565,7 +565,7 @@ void showOptions() {
              MAX_PROBE_LIMIT);
     sendLine("option name Move Overhead type spin default %d min 0 max %d", session.moveOverhead,
              MAX_MOVE_OVERHEAD);
-    sendLine("option name Threads type spin default 1 min 1 max 1");
+    sendLine("option name Threads type spin default %d min 1 max %d", engineParams.Threads, MAX_THREADS);
 }
 
 bool readBool(const std::string& value, int& out) {
@@ -649,7 +649,7 @@ void setoptionCommand(Words& words) {
     } else if (sameWord(name, "Move Overhead")) {
         if (readSpin(name, value, 0, MAX_MOVE_OVERHEAD, n)) session.moveOverhead = n;
     } else if (sameWord(name, "Threads")) {
-        readSpin(name, value, 1, 1, n);
+        if (readSpin(name, value, 1, MAX_THREADS, n)) ep.Threads = n;
     } else {
         sendInfo("unknown option %s", name.c_str());
     }

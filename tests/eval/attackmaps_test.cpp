@@ -138,15 +138,15 @@ TEST(AttackMaps, HangingPiecesAndKingSafety) {
     for (const auto& tc : ThreatCases) {
         SCOPED_TRACE(tc.fen);
         loadPosition(tc.fen);
-        engineParams.kingDanger = 0;
+        mainThread.kingDanger = 0;
         std::memset(&evalBreakdown, 0, sizeof(evalBreakdown));
         const std::int16_t recorded = evaluateRecorded();
         EXPECT_EQ(evalBreakdown.side[0].hangingBishop, tc.hangingBishop);
         EXPECT_EQ(evalBreakdown.side[0].kingSafety, tc.kingSafety);
-        EXPECT_EQ(engineParams.kingDanger, tc.kingDanger);
-        engineParams.kingDanger = 0;
+        EXPECT_EQ(mainThread.kingDanger, tc.kingDanger);
+        mainThread.kingDanger = 0;
         EXPECT_EQ(evaluate(), recorded);
-        EXPECT_EQ(engineParams.kingDanger, tc.kingDanger);
+        EXPECT_EQ(mainThread.kingDanger, tc.kingDanger);
     }
 }
 

@@ -156,7 +156,7 @@ TEST(Evaluation, WithoutQueenAndPieceTheMapsStayUntouched) {
         const bool maps = queens(p) && (knights(p) | bishops(p) | rooks(p));
         std::memset(attTratto, 0x5A, 64);
         std::memset(attAvv, 0xA5, 64);
-        engineParams.kingDanger = 0;
+        mainThread.kingDanger = 0;
         evaluate();
         if (maps) return;
         ++untouched;
@@ -164,7 +164,7 @@ TEST(Evaluation, WithoutQueenAndPieceTheMapsStayUntouched) {
             ASSERT_EQ(attTratto[s], 0x5A);
             ASSERT_EQ(attAvv[s], 0xA5);
         }
-        ASSERT_EQ(engineParams.kingDanger, 0);
+        ASSERT_EQ(mainThread.kingDanger, 0);
     });
     EXPECT_GT(untouched, 0);
 }

@@ -677,9 +677,9 @@ TEST_F(Search, MateAtTheHorizonWhenTheKingIsInDanger) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fen);
         loadPosition(c.fen);
-        engineParams.kingDanger = 0;
+        mainThread.kingDanger = 0;
         const int q = quiesce(0, -20000, 20000, 19999, 5);
-        ASSERT_EQ(engineParams.kingDanger != 0, c.danger);
+        ASSERT_EQ(mainThread.kingDanger != 0, c.danger);
         hashClear(0);
         LineRecord line{};
         EXPECT_EQ(search(0, 1, -20000, 20000, line, 19999, true, false, 5), c.danger ? -19999 : q);

@@ -96,7 +96,7 @@ TEST(UciEntry, HandshakeAfterTheBannerListsEveryOption) {
         "option name SyzygyPath type string default <empty>",
         "option name SyzygyProbeLimit type spin default 4 min 3 max 7",
         "option name Move Overhead type spin default 30 min 0 max 5000",
-        "option name Threads type spin default 1 min 1 max 1",
+        "option name Threads type spin default 1 min 1 max 64",
         "uciok",
     };
     ASSERT_FALSE(s.expect("^id name", 10).empty()) << s.transcript();
@@ -462,7 +462,8 @@ TEST(UciOptions, ValuesAreAppliedClampedOrRefused) {
         {"setoption name Hash", "^info string Hash needs a number"},
         {"setoption name Move Overhead value -5", "^info string Move Overhead -5 is out of range, set to 0$"},
         {"setoption name SyzygyProbeLimit value 9", "^info string SyzygyProbeLimit 9 is out of range, set to 7$"},
-        {"setoption name Threads value 4", "^info string Threads 4 is out of range, set to 1$"},
+        {"setoption name Threads value 65", "^info string Threads 65 is out of range, set to 64$"},
+        {"setoption name Threads value 0", "^info string Threads 0 is out of range, set to 1$"},
         {"setoption name OwnBook value maybe", "^info string OwnBook needs true or false$"},
         {"setoption name Colour value red", "^info string unknown option Colour$"},
         {"setoption value 3", "^info string setoption needs a name$"},

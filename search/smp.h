@@ -1,0 +1,32 @@
+// Helper threads of the parallel search. Each helper deepens on its own
+// copy of the root position with its own search record; all of them share
+// the transposition table with the main thread, which alone keeps the
+// clock, prints and chooses the move.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "board/movegen.h"
+
+namespace vendolino {
+
+// Set while the main thread, its search ended, waits for the helpers: they
+// unwind at their next stop poll.
+extern std::atomic<bool> helpersStop;
+
+// Start engineParams.Threads - 1 helpers on currentPosition (with the game
+// history below it, for repetitions) and the root moves list[0..count-1]
+// as the main thread has them. sortRoot: whether iterations from the third
+// on sort the root moves by their last scores, as the main thread does.
+// Returns the number of helpers started.
+int startHelpers(const RootMove* list, int count, bool sortRoot, int minDepth, int maxDepth);
+
+// Stop the helpers and wait until every one has ended.
+void stopHelpers();
+
+// Nodes the helpers have searched since the last startHelpers (read by
+// the main thread only).
+std::uint64_t helperNodes();
+
+}  // namespace vendolino
