@@ -8,7 +8,7 @@
 
 #include "board/splitmix.h"
 #include "config/runtime.h"
-#include "eval/values.h"
+#include "board/values.h"
 
 namespace vendolino {
 

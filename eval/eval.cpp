@@ -12,7 +12,7 @@
 #include "eval/attackmaps.h"
 #include "eval/evaldisplay.h"
 #include "eval/pawns.h"
-#include "eval/values.h"
+#include "board/values.h"
 
 namespace vendolino {
 

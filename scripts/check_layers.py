@@ -29,12 +29,6 @@ LAYERS = [
 ]
 RANK = {folder: rank for rank, folders in enumerate(LAYERS) for folder in folders}
 
-# Headers that include nothing of the engine and may be read from any layer.
-LEAF_HEADERS = {
-    # piece values and square tables: make-move keeps the balance with them
-    "eval/values.h",
-}
-
 OUTSIDE = {"tests", "scripts"}
 SOURCE_SUFFIXES = (".h", ".cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
@@ -70,13 +64,6 @@ def check(root):
     for folder in folders:
         if folder not in RANK:
             errors.append(f"{folder}/: a source folder outside the layer order (add it to LAYERS)")
-    for leaf in sorted(LEAF_HEADERS):
-        path = os.path.join(root, leaf)
-        if not os.path.exists(path):
-            continue
-        for number, header in includes(path):
-            if header.split("/")[0] in RANK:
-                errors.append(f"{leaf}:{number}: a leaf header includes {header}")
     for folder in folders:
         if folder not in RANK:
             continue
@@ -96,7 +83,7 @@ def check(root):
                         if os.path.isdir(os.path.join(root, target)):
                             errors.append(f"{where}: includes {header} from outside the engine")
                         continue
-                    if target == folder or header in LEAF_HEADERS:
+                    if target == folder:
                         continue
                     if RANK[target] < RANK[folder]:
                         continue

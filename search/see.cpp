@@ -8,7 +8,7 @@
 #include "board/attacks.h"
 #include "board/fen.h"
 #include "board/makemove.h"
-#include "eval/values.h"
+#include "board/values.h"
 
 namespace vendolino {
 

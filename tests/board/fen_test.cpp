@@ -9,7 +9,7 @@
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "config/params.h"
-#include "eval/values.h"
+#include "board/values.h"
 #include "support/board_util.h"
 #include "support/capture.h"
 

@@ -7,7 +7,7 @@
 
 #include "board/fen.h"
 #include "board/makemove.h"
-#include "eval/values.h"
+#include "board/values.h"
 #include "support/board_util.h"
 
 using namespace vendolino;

@@ -258,8 +258,8 @@ def main():
     with clientlib.Run("gnome-chess", shared) as run:
         run.start_xvfb()
         referee = clientlib.Referee()
-        for seed, spec in enumerate(games):
-            colour, level = spec.split(":")
+        for seed, game in enumerate(games):
+            colour, level = game.split(":")
             Game(run, engine, colour, level, seed).play(referee)
         referee.close()
         return run.status()

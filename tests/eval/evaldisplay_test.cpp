@@ -9,7 +9,7 @@
 
 #include "eval/eval.h"
 #include "eval/eval_support.h"
-#include "eval/values.h"
+#include "board/values.h"
 
 namespace vendolino {
 namespace {

@@ -13,7 +13,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
-#include "eval/values.h"
+#include "board/values.h"
 #include "tests/fuzz/fuzz_support.h"
 
 using namespace vendolino;

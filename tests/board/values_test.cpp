@@ -5,7 +5,7 @@
 
 #include "board/fen.h"
 #include "board/makemove.h"
-#include "eval/values.h"
+#include "board/values.h"
 
 using namespace vendolino;
 

@@ -1,5 +1,5 @@
 // Material and placement values.
-#include "eval/values.h"
+#include "board/values.h"
 
 namespace vendolino {
 
