@@ -199,19 +199,26 @@ double promptMs(const char* folder) {
     return ms;
 }
 
+// The engine binary and a fresh scratch folder for a section that starts
+// the engine; false, with the reason printed, when either is missing.
+bool engineAndScratch(char* folder) {
+    if (!executable(engineCommand.c_str())) {
+        std::printf("no engine binary at %s, skipped\n\n", engineCommand.c_str());
+        return false;
+    }
+    if (!::mkdtemp(folder)) {
+        std::printf("no scratch folder, skipped\n\n");
+        return false;
+    }
+    return true;
+}
+
 // Start-up of the engine binary to its first prompt, in a scratch folder
 // without a settings file (defaults), median of nine starts.
 int benchStartup() {
     std::printf("engine start-up to the first prompt\n");
-    if (!executable(engineCommand.c_str())) {
-        std::printf("no engine binary at %s, skipped\n\n", engineCommand.c_str());
-        return 0;
-    }
     char folder[] = "/tmp/vendolino-bench-XXXXXX";
-    if (!::mkdtemp(folder)) {
-        std::printf("no scratch folder, skipped\n\n");
-        return 0;
-    }
+    if (!engineAndScratch(folder)) return 0;
     double times[9];
     int got = 0;
     for (double& t : times) {
@@ -313,15 +320,8 @@ private:
 // initial position (each stopped after its fourth iteration or later).
 int benchUci() {
     std::printf("UCI answers during a search (engine binary)\n");
-    if (!executable(engineCommand.c_str())) {
-        std::printf("no engine binary at %s, skipped\n\n", engineCommand.c_str());
-        return 0;
-    }
     char folder[] = "/tmp/vendolino-bench-XXXXXX";
-    if (!::mkdtemp(folder)) {
-        std::printf("no scratch folder, skipped\n\n");
-        return 0;
-    }
+    if (!engineAndScratch(folder)) return 0;
     constexpr int ROUNDS = 15, READY_PER_ROUND = 4;
     std::vector<double> ready, stop;
     {
