@@ -38,6 +38,15 @@ bool lineFromThread = false;
 // Whether the last setboard or opponent's move gave a position.
 int positionLoaded = 1;
 
+// The move a ponder search settled on, with the key of the position it
+// searched: played at once only when the opponent's reply leads to that
+// very position, never on another one whose last move happens to match.
+struct PonderAnswer {
+    std::uint64_t key;
+    Mossa move;
+};
+PonderAnswer ponderAnswer{};
+
 std::int32_t clampInt(long long v) {
     return std::int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
 }
@@ -143,15 +152,18 @@ void engineMove() {
                 searchInfo.threadBest = 0;
                 ep.pendingLine = 0;
             }
+            ponderAnswer = {};
             return;
         }
     }
 
     // 4. The ponder search already went deep enough on this very position.
+    const PonderAnswer answer = ponderAnswer;
+    ponderAnswer = {};
     if (ep.ponderEnabled && timeControl.movesPlayed > 1 &&
-        ep.lastParsedMove == searchInfo.ponderMove && searchInfo.threadBest != 0 &&
-        searchInfo.depth >= ep.safePly) {
-        const Mossa m = legalMove(searchInfo.threadBest);
+        ep.lastParsedMove == searchInfo.ponderMove && answer.move != 0 &&
+        answer.key == currentPosition->key) {
+        const Mossa m = legalMove(answer.move);
         if (m) {
             playMove(m);
             searchInfo.ponderMove = 0;
@@ -165,6 +177,7 @@ void engineMove() {
     // pointless withdraws it and is handled next.
     allocateTime();
     searchInfo.ponderMove = 0;
+    searchInfo.threadBest = 0;
     runBackgroundSearch(OWN_SEARCH);
     if (moveWithdrawn) return;
     for (;;) {
@@ -213,8 +226,11 @@ void engineMove() {
             continue;
         }
         // Otherwise the pondered move leaves the stack before any other
-        // command sees the position.
+        // command sees the position; what the search found there is kept
+        // for the opponent's move that leads back to it.
         if (ep.pondering) {
+            if (searchInfo.threadBest != 0 && searchInfo.depth >= ep.safePly)
+                ponderAnswer = {currentPosition->key, searchInfo.threadBest};
             takeBack();
             ep.pondering = 0;
         }

@@ -3,6 +3,7 @@
 // build the same transcripts also check that no race report appears.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -352,6 +353,55 @@ TEST(XboardPonder, ForceDuringPondering) {
     ASSERT_FALSE(reply.empty()) << g.s.transcript();
     g.line.push_back(hint);
     g.line.push_back(moveOf(reply));
+    EXPECT_TRUE(legalLine(StartFen, g.line)) << g.s.transcript();
+    g.checkClean();
+}
+
+// A ponder miss, then a line that arrives during the search of the real
+// position (so no pondering follows the move), then the opponent plays the
+// reply that search expected: the engine searches the new position. It must
+// not answer at once with what the earlier ponder search found for the
+// position after the missed move.
+TEST(XboardPonder, NoPonderAnswerFromAnEarlierPosition) {
+    PonderGame g(scratch(2));
+    const std::string hint = g.startPondering();
+    ASSERT_FALSE(hint.empty()) << g.s.transcript();
+    ASSERT_FALSE(g.s.expect("^ *[3-9] ", 20).empty()) << g.s.transcript();
+    const std::string miss = someMove(StartFen, g.line, hint);
+    ASSERT_FALSE(miss.empty()) << g.s.transcript();
+    g.s.send("usermove " + miss);
+    g.s.send("ping 7");
+    ASSERT_FALSE(g.s.expect("^#DEBUG moves: ", 10).empty()) << g.s.transcript();
+    // The last thinking line of that search holds the reply it expects.
+    const std::regex thinking("^ *[0-9]+ +-?[0-9]+ +[0-9]+ +[0-9]+ +[a-h][1-8][a-h][1-8] +"
+                              "([a-h][1-8][a-h][1-8][nbrq]?)");
+    std::string expected, reply;
+    while (reply.empty()) {
+        const std::string l = g.s.expect(".", 30);
+        ASSERT_FALSE(l.empty()) << g.s.transcript();
+        std::smatch m;
+        if (std::regex_search(l, m, thinking)) expected = m[1];
+        if (l.rfind("move ", 0) == 0) reply = moveOf(l);
+    }
+    ASSERT_FALSE(expected.empty()) << g.s.transcript();
+    EXPECT_EQ(g.s.expect("^pong", 10), "pong 7") << g.s.transcript();
+    ASSERT_TRUE(g.s.absent("^Hint:", 0.5)) << g.s.transcript();
+    g.line.insert(g.line.end(), {miss, reply, expected});
+    ASSERT_TRUE(legalLine(StartFen, g.line)) << g.s.transcript();
+
+    g.s.send("time 28000");
+    g.s.send("otim 28000");
+    g.s.send("usermove " + expected);
+    std::string next;
+    bool searched = false;
+    while (next.empty()) {
+        const std::string l = g.s.expect(".", 30);
+        ASSERT_FALSE(l.empty()) << g.s.transcript();
+        if (l.rfind("#DEBUG moves: ", 0) == 0) searched = true;
+        if (l.rfind("move ", 0) == 0) next = moveOf(l);
+    }
+    EXPECT_TRUE(searched) << g.s.transcript();
+    g.line.push_back(next);
     EXPECT_TRUE(legalLine(StartFen, g.line)) << g.s.transcript();
     g.checkClean();
 }
