@@ -426,6 +426,15 @@ void genLegalMoves(Mossa* out, int& count) {
     }
 }
 
+bool isLegalMove(Mossa m) {
+    Mossa legal[MAX_CAPTURES + MAX_QUIETS];
+    int n = 0;
+    genLegalMoves(legal, n);
+    for (int i = 0; i < n; ++i)
+        if (legal[i] == m) return true;
+    return false;
+}
+
 void genLegalRootMoves(RootMove* out, int& count) {
     Mossa legal[MAX_CAPTURES + MAX_QUIETS];
     int n = 0;

@@ -86,6 +86,8 @@ void genPieceQuiet(MoveList& list);
 // Flat arrays must have room for MAX_CAPTURES + MAX_QUIETS codes.
 void genAllMoves(Mossa* out, int& count);
 void genLegalMoves(Mossa* out, int& count);
+// Whether m is one of the legal moves of currentPosition.
+bool isLegalMove(Mossa m);
 void genLegalRootMoves(RootMove* out, int& count);
 void genLegalCaptures(CaptureList& out);
 

@@ -40,6 +40,14 @@ struct EngineParams {
 
 extern EngineParams engineParams;
 
+// The name the front ends give the engine.
+constexpr const char* ENGINE_NAME = "vendolino 0.12";
+
+// The range of the hash table size in megabytes that memory, Hash and
+// HashSize accept.
+constexpr std::int32_t MIN_HASH_MB = 4;
+constexpr std::int32_t MAX_HASH_MB = 4096;
+
 // Most search threads the Threads setting allows.
 constexpr std::int32_t MAX_THREADS = 64;
 

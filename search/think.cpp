@@ -7,6 +7,7 @@
 
 #include "board/fen.h"
 #include "board/makemove.h"
+#include "board/movegen.h"
 #include "board/position.h"
 #include "config/params.h"
 #include "eval/evaldisplay.h"
@@ -46,16 +47,6 @@ void countNodes() {
     helperNodesCounted = helped;
 }
 
-// 1 when m is a legal move of currentPosition.
-bool isLegal(Mossa m) {
-    Mossa moves[MAX_CAPTURES + MAX_QUIETS];
-    int n = 0;
-    genLegalMoves(moves, n);
-    for (int i = 0; i < n; ++i)
-        if (moves[i] == m) return true;
-    return false;
-}
-
 // With helper threads a child of the root often returns at once with an
 // entry another thread stored, and the line ends after its first move; a
 // line may also go on with moves left over from another branch. The line
@@ -66,12 +57,12 @@ void extendLineFromTable(LineRecord& line, int depth) {
     const std::uint32_t nodes = searchInfo.nodes;
     const std::uint32_t limit = std::uint32_t(depth < MAX_PLY ? depth : MAX_PLY);
     std::uint32_t made = 0;
-    while (made < line.count && made < std::uint32_t(MAX_PLY) && isLegal(line.argmove[made]))
+    while (made < line.count && made < std::uint32_t(MAX_PLY) && isLegalMove(line.argmove[made]))
         makeMove(line.argmove[made++]);
     line.count = made;
     while (line.count < limit && (currentPosition->flags & REP_MASK) == 0) {
         const Mossa m = hashMove(currentPosition->key);
-        if (m == 0 || !isLegal(m)) break;
+        if (m == 0 || !isLegalMove(m)) break;
         makeMove(m);
         ++made;
         line.argmove[line.count++] = m;

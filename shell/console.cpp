@@ -130,12 +130,12 @@ void cmdSetBoard(const char* line) {
 
 void cmdMemory(const char* line) {
     std::int32_t v = 0;
-    if (wordNumber(line, "memory", v) && v >= 4 && v <= 4096) {
+    if (wordNumber(line, "memory", v) && v >= MIN_HASH_MB && v <= MAX_HASH_MB) {
         engineParams.HashSize = v;
         engineParams.hashEntries = hashEntriesFor(v);
         hashAlloc(engineParams.hashEntries, engineParams.HashSize);
     } else {
-        std::printf("Error: insert a number between 4 and %d \n", 4096);
+        std::printf("Error: insert a number between %d and %d \n", int(MIN_HASH_MB), int(MAX_HASH_MB));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "config/params.h"
 #include "search/searchbench.h"
 #include "shell/startup.h"
 
@@ -14,7 +15,6 @@ namespace vendolino {
 
 namespace {
 
-constexpr const char* VERSION_LINE = "vendolino 0.12";
 constexpr int USAGE_STATUS = 2;
 
 }  // namespace
@@ -74,7 +74,7 @@ int commandLineMain(int argc, char** argv) {
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("%s\n", VERSION_LINE);
+        std::printf("%s\n", ENGINE_NAME);
         return 0;
     }
     printUsageLine();

@@ -17,6 +17,7 @@
 
 #include "board/fen.h"
 #include "board/makemove.h"
+#include "board/movegen.h"
 #include "board/position.h"
 #include "book/book.h"
 #include "config/params.h"
@@ -35,11 +36,8 @@ namespace vendolino {
 
 namespace {
 
-constexpr const char* ENGINE_NAME = "vendolino 0.12";
 constexpr const char* ENGINE_AUTHOR = "the vendolino developers";
 
-constexpr int MIN_HASH_MB = 4;
-constexpr int MAX_HASH_MB = 4096;
 constexpr int MIN_PROBE_LIMIT = 3;
 constexpr int MAX_PROBE_LIMIT = 7;
 constexpr int DEFAULT_MOVE_OVERHEAD = 30;
@@ -146,15 +144,6 @@ Mossa legalMoveOf(const char* text) {
     return m;
 }
 
-bool isLegal(Mossa m) {
-    Mossa list[MAX_CAPTURES + MAX_QUIETS];
-    int count = 0;
-    genLegalMoves(list, count);
-    for (int i = 0; i < count; ++i)
-        if (list[i] == m) return true;
-    return false;
-}
-
 // --- the search thread ---------------------------------------------------
 
 // One thinking line in UCI form: nodes and time over the whole search.
@@ -182,7 +171,7 @@ void writeInfo(std::int32_t depth, std::int32_t score, const LineRecord& line) {
     const std::uint32_t count = line.count < MAX_PLY ? line.count : MAX_PLY;
     std::uint32_t made = 0;
     for (std::uint32_t i = 0; i < count && line.argmove[i] != 0; ++i) {
-        if (!isLegal(line.argmove[i])) break;
+        if (!isLegalMove(line.argmove[i])) break;
         char move[6];
         uciMoveText(line.argmove[i], blackToMove(currentPosition), move);
         text += made == 0 ? " pv " : " ";
@@ -216,7 +205,7 @@ void keepSearchMoves(RootMove* list, int& count) {
 Mossa checkedReply(Mossa best, Mossa reply) {
     if (!best || !reply) return 0;
     makeMove(best);
-    const bool legal = isLegal(reply);
+    const bool legal = isLegalMove(reply);
     takeBack();
     return legal ? reply : 0;
 }

@@ -27,7 +27,6 @@ namespace vendolino {
 
 namespace {
 
-constexpr int MAX_HASH_MB = 4096;
 constexpr int PONDER_TIME = 720000;
 
 // What the loop does after a command.
@@ -302,7 +301,7 @@ int cmdProtover(const char*) {
     std::printf(
         "feature ping=1 setboard=1 debug=1 playother=0 analyze=1 colors=0 usermove=1 "
         "memory=1 time=1 reuse=0 myname=\"%s\" name=1 done=1\n",
-        "vendolino 0.12");
+        ENGINE_NAME);
     return READ_NEXT;
 }
 
@@ -404,14 +403,14 @@ int cmdMoveTime(const char* line) {
 int cmdMemory(const char* line) {
     EngineParams& ep = engineParams;
     std::int32_t n = 0;
-    if (wordNumber(line, "memory", n) && n >= 4 && n <= MAX_HASH_MB) {
+    if (wordNumber(line, "memory", n) && n >= MIN_HASH_MB && n <= MAX_HASH_MB) {
         ep.HashSize = n;
         ep.hashEntries = hashEntriesFor(n);
         hashAlloc(ep.hashEntries, ep.HashSize);
     } else {
-        std::printf("Error: insert a number between 4 and %d \n", MAX_HASH_MB);
-        std::printf("tellusererror Error (size out of bound): Insert size between 4 and %d\n",
-                    MAX_HASH_MB);
+        std::printf("Error: insert a number between %d and %d \n", int(MIN_HASH_MB), int(MAX_HASH_MB));
+        std::printf("tellusererror Error (size out of bound): Insert size between %d and %d\n",
+                    int(MIN_HASH_MB), int(MAX_HASH_MB));
     }
     return READ_NEXT;
 }
