@@ -12,7 +12,7 @@ namespace vendolino {
 // The remaining time divided by a number of moves to go, which grows when
 // the engine is behind on the clock, in fast games and in the opening, and
 // shrinks when it is ahead.
-void allocateTime() {
+void allocateTime(std::int32_t reserve) {
     TimeControl& tc = timeControl;
     const std::int32_t own = tc.ownTime;
     const std::int32_t opp = tc.oppTime;
@@ -35,7 +35,8 @@ void allocateTime() {
     // defined.
     if (divisor < 1) divisor = 1;
 
-    std::int32_t allocated = std::int32_t(float(own) / float(divisor));
+    std::int32_t allocated = std::int32_t(float(own - reserve) / float(divisor));
+    if (reserve > 0 && allocated < 1) allocated = 1;
     if (tc.increment > 0 && std::int64_t(own) - allocated - tc.increment > 500)
         allocated += tc.increment;
     tc.allocatedTime = allocated;

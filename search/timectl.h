@@ -8,7 +8,12 @@
 namespace vendolino {
 
 // Time for the coming move; clears the stop flag and sets startTime.
-void allocateTime();
+// reserve is clock time kept back for what the engine's own clock cannot
+// see (the interface reading the move, the pipes, a busy machine): only
+// the time above it is shared out, and a clock at or below it still gets
+// the shortest search, one centisecond. Without a reserve a sudden-death
+// game long enough loses on time, as every move costs that lag.
+void allocateTime(std::int32_t reserve = 0);
 
 // Centiseconds from startMs to nowMs on the millisecond clock, which wraps
 // in 32 bits: the difference is taken in wrapping arithmetic and read as

@@ -194,7 +194,7 @@ void* inputReader(void* pendingBuffer) {
                     // and input is read as for any search of the own move.
                     engineParams.pendingLine = 0;
                     ponderHit = 1;
-                    allocateTime();
+                    allocateTime(CLOCK_RESERVE);
                     readWhileThinking();
                 }
                 return nullptr;

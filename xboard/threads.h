@@ -9,6 +9,11 @@
 
 namespace vendolino {
 
+// Centiseconds of the clock the time allocation keeps back under the
+// interface: xboard's clock runs from its sending of the opponent's move to
+// its reading of ours, and a busy machine adds to that on every move.
+constexpr std::int32_t CLOCK_RESERVE = 100;
+
 // Which search runs beside the input reader.
 enum BackgroundSearch : std::uint8_t { PONDER_SEARCH, ANALYSIS_SEARCH, OWN_SEARCH };
 

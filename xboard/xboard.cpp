@@ -174,7 +174,7 @@ void engineMove() {
 
     // 5. Search, reading input meanwhile; a line that makes the move
     // pointless withdraws it and is handled next.
-    allocateTime();
+    allocateTime(CLOCK_RESERVE);
     searchInfo.ponderMove = 0;
     searchInfo.threadBest = 0;
     runBackgroundSearch(OWN_SEARCH);

@@ -80,10 +80,14 @@ def play(run, referee, engine, white):
     bad = referee.first_illegal(moves)
     run.check(bad is None, tag + ": every move legal" +
               ("" if bad is None else " (ply %d, %s, is not)" % (bad + 1, moves[bad])))
-    # The move that ends the game is never sent to the engine.
+    # The move that ends the game is never sent to the engine; and when the
+    # game ends on the opponent's clock while the engine thinks, the move it
+    # then sends is in the exchange but not in the game.
     san = pgn_moves(text)
-    mismatch = san_mismatch(moves, san[:len(moves)]) or \
-        (None if len(san) - len(moves) in (0, 1) else "%d plies in the PGN" % len(san))
+    common = min(len(moves), len(san))
+    mismatch = san_mismatch(moves[:common], san[:common]) or \
+        (None if len(san) - len(moves) in (-1, 0, 1) else
+         "%d plies in the PGN, %d in the exchange" % (len(san), len(moves)))
     run.check(mismatch is None, tag + ": the PGN holds the moves exchanged" +
               ("" if mismatch is None else ": " + mismatch))
 

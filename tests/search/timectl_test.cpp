@@ -8,6 +8,7 @@
 #include "search/quiesce.h"
 #include "search/think.h"
 #include "search/timectl.h"
+#include "xboard/threads.h"
 
 namespace vendolino {
 namespace {
@@ -68,6 +69,60 @@ TEST_F(TimeAllocation, DivisorRule) {
         EXPECT_EQ(searchInfo.stop, 0);
         EXPECT_LE(std::uint32_t(searchInfo.startTime - before), 1000u);
     }
+}
+
+// The reserve comes off the clock before the divisor shares it out; a
+// clock at or below it gets one centisecond.
+TEST_F(TimeAllocation, ReserveKeptBack) {
+    struct Case {
+        std::int32_t own, reserve, allocated;
+    };
+    const Case cases[] = {
+        {30000, 100, 1495},  // (30000 - 100) / 20
+        {5000, 100, 196},    // fast game: divisor 25
+        {150, 100, 2},
+        {100, 100, 1},
+        {40, 100, 1},
+        {40, 0, 1},          // no reserve: the plain division
+        {0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        SCOPED_TRACE(std::to_string(c.own) + " reserve " + std::to_string(c.reserve));
+        timeControl.ownTime = timeControl.oppTime = c.own;
+        timeControl.increment = 0;
+        timeControl.movesPlayed = 19;
+        ::testing::internal::CaptureStdout();
+        allocateTime(c.reserve);
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(timeControl.allocatedTime, c.allocated);
+    }
+}
+
+// A game of 70 s sudden death in which every move costs 20 ms more than the
+// engine's own clock saw, as under a GUI on a busy machine. Without an
+// increment every move drains the clock by at least that lag, so some game
+// length always loses; the plain division gets there before move 150, the
+// reserve the xboard loop keeps back carries the game past move 160.
+TEST_F(TimeAllocation, LongSuddenDeathGameKeepsTime) {
+    const std::int32_t lag = 2;
+    auto movesUntilFlag = [&](std::int32_t reserve) {
+        SetUp();
+        std::int32_t clock = 7000;
+        timeControl.increment = 0;
+        for (int move = 0; move < 1000; ++move) {
+            timeControl.ownTime = timeControl.oppTime = clock;
+            timeControl.movesPlayed = move;
+            ::testing::internal::CaptureStdout();
+            allocateTime(reserve);
+            ::testing::internal::GetCapturedStdout();
+            clock -= timeControl.allocatedTime + lag;
+            if (clock <= 0) return move;
+        }
+        return 1000;
+    };
+    EXPECT_LT(movesUntilFlag(0), 150);
+    EXPECT_GT(movesUntilFlag(CLOCK_RESERVE), 160);
 }
 
 TEST_F(TimeAllocation, StopPoll) {

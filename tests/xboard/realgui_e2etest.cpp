@@ -1,8 +1,11 @@
 // A short match under the real xboard GUI (headless, under Xvfb) against
 // Phalanx: whole games with the GUI's real traffic (SIGINT before moves,
-// minutes:seconds levels, accepted/rejected lines, result and quit), with
-// pondering: 70 s a game keeps both clocks above the minute below which
-// the engine stops pondering for the first moves.
+// minutes:seconds levels with a fractional increment, accepted/rejected
+// lines, result and quit), with pondering: 70 s a game keeps both clocks
+// above the minute below which the engine stops pondering for the first
+// moves. The tenth of a second a move keeps a long game on a busy machine
+// from running the clock out on the lag alone, which no allocation can
+// prevent without an increment.
 // Find it with: ctest -R RealGuiMatch
 // The book plays its first entries. The peer is Phalanx: Fairy-Max 5.0b
 // dies of a segmentation fault now and then early in a game (fed xboard's
@@ -113,7 +116,7 @@ TEST(RealGuiMatch, ShortMatchAgainstPhalanx) {
     int status = -1;
     for (int attempt = 1;; ++attempt) {
         out = dir + "/match" + std::to_string(attempt);
-        status = run({"python3", match, "-n", "2", "--tc", "1:10", "--ponder", "--engine-dir", dir,
+        status = run({"python3", match, "-n", "2", "--tc", "70+0.1", "--ponder", "--engine-dir", dir,
                       "--out", out, "--timeout", "400", VENDOLINO_BINARY, "phalanx -l-"},
                      dir + "/match.log");
         summary = readFile(out + "/summary.json");
