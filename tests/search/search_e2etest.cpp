@@ -9,7 +9,10 @@
 
 #include "board/fen.h"
 #include "board/position.h"
+#include "support/board_util.h"
 #include "support/engine_process.h"
+
+using vendolino::testing::legalLine;
 
 namespace {
 
@@ -53,14 +56,6 @@ std::vector<std::string> playedMoves(const std::string& out) {
 }
 
 // 1 when every move is legal in turn from fen.
-bool legalLine(const char* fen, const std::vector<std::string>& moves) {
-    vendolino::setStartPosition();
-    if (!vendolino::loadFen(fen)) return false;
-    for (const std::string& m : moves)
-        if (!vendolino::parseAndMakeMove(m.c_str())) return false;
-    return true;
-}
-
 constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 TEST(ConsoleSearch, BlackAnswersATypedMoveAndTheGameGoesOn) {

@@ -11,11 +11,14 @@
 
 #include "board/fen.h"
 #include "board/position.h"
+#include "support/board_util.h"
 #include "support/engine_threads.h"
 #include "support/engine_process.h"
 #include "xboard/xb_session.h"
 
 using vendolino::testing::engineThreads;
+using vendolino::testing::legalLine;
+using vendolino::testing::moveOf;
 using vendolino::testing::XbSession;
 
 namespace {
@@ -30,22 +33,6 @@ std::string scratch(int threads, int safePly = 64) {
                                       std::to_string(threads) + "\nsafePly=" + std::to_string(safePly) +
                                       "\n[BOOK]\nBook=0\n[TABLEBASE]\nSyzygy=0\n");
     return dir;
-}
-
-std::string moveOf(const std::string& line) {
-    std::string m = line.substr(line.find(' ') + 1);
-    while (!m.empty() && m.back() == ' ') m.pop_back();
-    return m;
-}
-
-bool legalLine(const std::vector<std::string>& moves) {
-    using namespace vendolino;
-    setStartPosition();
-    int ok = loadFen(StartFen);
-    for (const auto& m : moves)
-        if (ok && !parseAndMakeMove(m.c_str())) ok = 0;
-    setStartPosition();
-    return ok != 0;
 }
 
 // Waits for the engine to answer a ping, then counts its threads.
@@ -99,7 +86,7 @@ TEST(XboardThreads, FixedDepthGame) {
             // A legal second move for white after the engine's reply.
             for (const char* m : {"d2d4", "g1f3", "b1c3", "g2g3", "a2a3"}) {
                 game.push_back(m);
-                if (legalLine(game)) break;
+                if (legalLine(StartFen, game)) break;
                 game.pop_back();
             }
         }
@@ -122,7 +109,7 @@ TEST(XboardThreads, FixedDepthGame) {
         for (std::size_t i = 1; i < depths.size(); ++i)
             EXPECT_TRUE(depths[i] == depths[i - 1] || depths[i] == depths[i - 1] + 1) << s.transcript();
         game.push_back(moveOf(reply));
-        EXPECT_TRUE(legalLine(game)) << s.transcript();
+        EXPECT_TRUE(legalLine(StartFen, game)) << s.transcript();
         waiting.push_back(threadsWhenIdle(s, int(game.size())));
     }
     ASSERT_EQ(waiting.size(), 2u);
@@ -142,7 +129,7 @@ TEST(XboardThreads, TimeLimitEndsTheHelpers) {
     const int searching = engineThreads();
     const std::string reply = s.expect(MoveRe, 10);
     ASSERT_FALSE(reply.empty()) << s.transcript();
-    EXPECT_TRUE(legalLine({"e2e4", moveOf(reply)})) << s.transcript();
+    EXPECT_TRUE(legalLine(StartFen, {"e2e4", moveOf(reply)})) << s.transcript();
     // The search thread, the input reader beside it and three helpers.
     EXPECT_EQ(searching - threadsWhenIdle(s, 1), 5) << s.transcript();
     quitClean(s);
@@ -159,7 +146,7 @@ TEST(XboardThreads, MoveNowAndQuitDuringSearch) {
     s.send("?");
     const std::string reply = s.expect(MoveRe, 10);
     ASSERT_FALSE(reply.empty()) << s.transcript();
-    EXPECT_TRUE(legalLine({"e2e4", moveOf(reply)})) << s.transcript();
+    EXPECT_TRUE(legalLine(StartFen, {"e2e4", moveOf(reply)})) << s.transcript();
     EXPECT_EQ(searching - threadsWhenIdle(s, 1), 5) << s.transcript();
 
     s.send("usermove d2d4");
@@ -175,7 +162,7 @@ std::string ponderPrologue(XbSession& s, std::vector<std::string>& game) {
     if (startGame(s, {"hard", "post", "time 30000", "otim 30000"}) < 1) return "";
     for (const char* first : {"e2e4", "g1f3"}) {
         game.push_back(first);
-        if (!legalLine(game)) game.back() = "b1c3";
+        if (!legalLine(StartFen, game)) game.back() = "b1c3";
         s.send("usermove " + game.back());
         const std::string reply = s.expect(MoveRe, 30);
         if (reply.empty()) return "";
@@ -202,7 +189,7 @@ TEST(XboardThreads, PonderHitAndMiss) {
             move.clear();
             for (const char* m : {"a2a3", "h2h3", "b2b3", "g2g3", "a2a4", "h2h4"}) {
                 game.push_back(m);
-                const bool ok = m != hint && legalLine(game);
+                const bool ok = m != hint && legalLine(StartFen, game);
                 game.pop_back();
                 if (ok) {
                     move = m;
@@ -218,7 +205,7 @@ TEST(XboardThreads, PonderHitAndMiss) {
         const std::string reply = s.expect(MoveRe, 30);
         ASSERT_FALSE(reply.empty()) << s.transcript();
         game.push_back(moveOf(reply));
-        EXPECT_TRUE(legalLine(game)) << s.transcript();
+        EXPECT_TRUE(legalLine(StartFen, game)) << s.transcript();
         s.send("easy");
         EXPECT_EQ(pondering - threadsWhenIdle(s, 2), 5) << s.transcript();
         quitClean(s);

@@ -10,23 +10,18 @@
 
 #include "board/fen.h"
 #include "board/position.h"
+#include "support/board_util.h"
 #include "support/engine_threads.h"
 #include "uci/uci_session.h"
 
 using vendolino::testing::BestMoveRe;
-using vendolino::testing::UciSession;
 using vendolino::testing::engineThreads;
+using vendolino::testing::legalLine;
+using vendolino::testing::UciSession;
 
 namespace {
 
-bool legalFromStart(const std::vector<std::string>& moves) {
-    using namespace vendolino;
-    setStartPosition();
-    bool ok = true;
-    for (const auto& m : moves) ok = ok && parseAndMakeMove(m.c_str());
-    setStartPosition();
-    return ok;
-}
+const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 long long nodesOf(const std::string& info) {
     static const std::regex re(" nodes ([0-9]+) ");
@@ -80,7 +75,7 @@ TEST(UciThreads, InfiniteSearchesStopAgainAndAgain) {
             }
         }
         game.push_back(UciSession::moveOf(lines.back()));
-        EXPECT_TRUE(legalFromStart(game)) << s.transcript();
+        EXPECT_TRUE(legalLine(StartFen, game)) << s.transcript();
         s.send("isready");
         ASSERT_EQ(s.expect("^readyok$", 5), "readyok") << s.transcript();
         EXPECT_LE(engineThreads(), idle + 2) << s.transcript();
@@ -101,7 +96,7 @@ TEST(UciThreads, PonderhitStopAndQuit) {
     s.send("ponderhit");
     std::vector<std::string> lines = s.untilBestMove(15);
     ASSERT_FALSE(lines.empty()) << s.transcript();
-    EXPECT_TRUE(legalFromStart({"e2e4", "e7e5", UciSession::moveOf(lines.back())})) << s.transcript();
+    EXPECT_TRUE(legalLine(StartFen, {"e2e4", "e7e5", UciSession::moveOf(lines.back())})) << s.transcript();
 
     s.send("position startpos moves e2e4 e7e5 g1f3");
     s.send("go ponder wtime 3000 btime 3000");

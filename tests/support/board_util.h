@@ -25,6 +25,16 @@ inline void loadPosition(const char* fen) {
 
 inline void loadPosition(const std::string& fen) { loadPosition(fen.c_str()); }
 
+// Whether every move of the list (coordinate text) is legal in turn from
+// fen; the stack is back at the start position afterwards.
+inline bool legalLine(const std::string& fen, const std::vector<std::string>& moves) {
+    setStartPosition();
+    bool ok = loadFen(fen.c_str()) == 1;
+    for (const auto& m : moves) ok = ok && parseAndMakeMove(m.c_str());
+    setStartPosition();
+    return ok;
+}
+
 // "e2e4", "e7e8q": real squares of the side to move of the current record.
 inline std::string moveName(Mossa m) {
     const int flip = blackToMove(currentPosition) ? 56 : 0;

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace vendolino::testing {
 
@@ -53,6 +54,13 @@ void writeFile(const std::string& dir, const std::string& name, const std::strin
     const std::string path = !name.empty() && name[0] == '/' ? name : dir + "/" + name;
     std::ofstream f(path, std::ios::binary);
     f << text;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
 }
 
 bool sharedRequired() {

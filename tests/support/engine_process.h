@@ -21,6 +21,9 @@ std::string makeScratchDir();
 // Write a file (relative names are taken inside dir).
 void writeFile(const std::string& dir, const std::string& name, const std::string& text);
 
+// The whole content of a file, "" when it cannot be read.
+std::string readFile(const std::string& path);
+
 // Start the engine in dir, feed it input (then end of input), wait at most
 // timeoutSeconds. env entries are "NAME=value" added to the environment.
 EngineRun runEngine(const std::string& dir, const std::string& input,

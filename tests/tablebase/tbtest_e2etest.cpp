@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "support/engine_process.h"
@@ -14,16 +12,10 @@ namespace {
 
 using vendolino::testing::EngineRun;
 using vendolino::testing::makeScratchDir;
+using vendolino::testing::readFile;
 using vendolino::testing::runEngine;
 using vendolino::testing::sharedDir;
 using vendolino::testing::writeFile;
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 int occurrences(const std::string& text, const std::string& what) {
     int n = 0;

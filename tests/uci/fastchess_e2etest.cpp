@@ -10,15 +10,14 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <regex>
-#include <sstream>
 #include <string>
 
 #include "support/engine_process.h"
 #include "uci/uci_session.h"
 
+using vendolino::testing::readFile;
 using vendolino::testing::ScratchDir;
 
 namespace {
@@ -50,13 +49,6 @@ int runIn(const std::string& dir, const std::string& command, std::string& outpu
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) output.append(buf, n);
     const int st = pclose(f);
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
 }
 
 int jobs() {

@@ -12,11 +12,13 @@
 
 #include "board/fen.h"
 #include "board/position.h"
+#include "support/board_util.h"
 #include "support/engine_process.h"
 #include "uci/uci_session.h"
 
 using vendolino::testing::BestMoveRe;
 using vendolino::testing::InfoRe;
+using vendolino::testing::legalLine;
 using vendolino::testing::ScratchDir;
 using vendolino::testing::UciSession;
 using vendolino::testing::XbSession;
@@ -27,15 +29,6 @@ const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq
 const char* const Kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 
 // 1 when the moves are legal one after the other from fen.
-bool legalLine(const std::string& fen, const std::vector<std::string>& moves) {
-    using namespace vendolino;
-    setStartPosition();
-    bool ok = loadFen(fen.c_str()) == 1;
-    for (const auto& m : moves) ok = ok && parseAndMakeMove(m.c_str());
-    setStartPosition();
-    return ok;
-}
-
 std::vector<std::string> words(const std::string& text) {
     std::vector<std::string> out;
     std::size_t i = 0;
@@ -99,8 +92,9 @@ TEST(UciEntry, HandshakeAfterTheBannerListsEveryOption) {
         "option name Threads type spin default 1 min 1 max 64",
         "uciok",
     };
-    ASSERT_FALSE(s.expect("^id name", 10).empty()) << s.transcript();
-    std::vector<std::string> got = {"id name vendolino 0.12"};
+    const std::string name = s.expect("^id name", 10);
+    ASSERT_FALSE(name.empty()) << s.transcript();
+    std::vector<std::string> got = {name};
     while (got.back() != "uciok") {
         const std::string line = s.expect(".", 5);
         ASSERT_FALSE(line.empty()) << s.transcript();
@@ -245,12 +239,14 @@ TEST(UciSearch, NodeMovetimeAndSearchmovesLimits) {
     std::vector<std::string> lines = s.untilBestMove(30);
     ASSERT_FALSE(lines.empty()) << s.transcript();
     // The limit is looked at every 1024 nodes, with the clock.
+    ASSERT_FALSE(infoLines(lines).empty()) << s.transcript();
     for (const auto& info : infoLines(lines)) EXPECT_LE(fieldOf(info, "nodes"), 20000 + 1024) << info;
 
     s.send("position startpos");
     s.send("go movetime 300");
     lines = s.untilBestMove(30);
     ASSERT_FALSE(lines.empty()) << s.transcript();
+    ASSERT_FALSE(infoLines(lines).empty()) << s.transcript();
     for (const auto& info : infoLines(lines)) EXPECT_LE(fieldOf(info, "time"), 300) << info;
 
     s.send("go depth 4 searchmoves a2a3 h2h3");
@@ -258,6 +254,7 @@ TEST(UciSearch, NodeMovetimeAndSearchmovesLimits) {
     ASSERT_FALSE(lines.empty()) << s.transcript();
     const std::string best = UciSession::moveOf(lines.back());
     EXPECT_TRUE(best == "a2a3" || best == "h2h3") << lines.back();
+    ASSERT_FALSE(infoLines(lines).empty()) << s.transcript();
     for (const auto& info : infoLines(lines)) {
         const std::string first = pvOf(info).at(0);
         EXPECT_TRUE(first == "a2a3" || first == "h2h3") << info;

@@ -14,9 +14,11 @@
 #include "board/fen.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "support/board_util.h"
 #include "support/engine_process.h"
 #include "xboard/xb_session.h"
 
+using vendolino::testing::moveOf;
 using vendolino::testing::XbSession;
 
 namespace {
@@ -40,12 +42,6 @@ struct Scratch {
     }
     std::string dir;
 };
-
-std::string moveOf(const std::string& line) {
-    std::string m = line.substr(line.find(' ') + 1);
-    while (!m.empty() && m.back() == ' ') m.pop_back();
-    return m;
-}
 
 // The moves made from fen; false when one of them is illegal. The position
 // stays for the caller to look at.

@@ -9,9 +9,12 @@
 
 #include "board/fen.h"
 #include "board/position.h"
+#include "support/board_util.h"
 #include "support/engine_process.h"
 #include "xboard/xb_session.h"
 
+using vendolino::testing::legalLine;
+using vendolino::testing::moveOf;
 using vendolino::testing::XbSession;
 
 namespace {
@@ -27,23 +30,6 @@ std::string scratch(int safePly, int maxDepth = 64) {
             "\nMaxDepth=" + std::to_string(maxDepth) +
             "\n[BOOK]\nBook=0\n[TABLEBASE]\nSyzygy=0\n");
     return dir;
-}
-
-std::string moveOf(const std::string& line) {
-    std::string m = line.substr(line.find(' ') + 1);
-    while (!m.empty() && m.back() == ' ') m.pop_back();
-    return m;
-}
-
-// 1 when every move of the list is legal in turn from fen.
-int legalLine(const char* fen, const std::vector<std::string>& moves) {
-    using namespace vendolino;
-    setStartPosition();
-    int ok = loadFen(fen);
-    for (const auto& m : moves)
-        if (ok && !parseAndMakeMove(m.c_str())) ok = 0;
-    setStartPosition();
-    return ok;
 }
 
 // A legal move after the line, other than avoid.

@@ -17,13 +17,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/engine_process.h"
+
+using vendolino::testing::readFile;
 
 namespace {
 
@@ -51,13 +51,6 @@ int run(const std::vector<std::string>& argv, const std::string& logPath) {
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream f(path);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
 }
 
 // The number stored under "key" (or under "engine" inside key's object).

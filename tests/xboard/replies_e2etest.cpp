@@ -10,6 +10,7 @@
 #include "support/engine_process.h"
 #include "xboard/xb_session.h"
 
+using vendolino::testing::moveOf;
 using vendolino::testing::XbSession;
 
 namespace {
@@ -29,12 +30,6 @@ void handshake(XbSession& s) {
     s.send("xboard");
     s.send("protover 2");
     ASSERT_FALSE(s.expect("^feature ", 10).empty()) << s.transcript();
-}
-
-std::string moveOf(const std::string& line) {
-    std::string m = line.substr(line.find(' ') + 1);
-    while (!m.empty() && m.back() == ' ') m.pop_back();
-    return m;
 }
 
 // A legal move after the moves from the start position.

@@ -18,6 +18,14 @@
 
 namespace vendolino::testing {
 
+// The move of an engine line such as "move e2e4 " or "Hint: e7e5": the text
+// after the first blank, without the blanks that end it.
+inline std::string moveOf(const std::string& line) {
+    std::string m = line.substr(line.find(' ') + 1);
+    while (!m.empty() && m.back() == ' ') m.pop_back();
+    return m;
+}
+
 class XbSession {
 public:
     explicit XbSession(const std::string& dir) {

@@ -10,6 +10,7 @@
 #include "support/engine_process.h"
 #include "xboard/xb_session.h"
 
+using vendolino::testing::moveOf;
 using vendolino::testing::XbSession;
 
 namespace {
@@ -57,12 +58,6 @@ std::vector<std::string> withoutComments(const std::vector<std::string>& lines) 
 }
 
 // The move of a "move ..." line, without its trailing blank.
-std::string moveOf(const std::string& line) {
-    std::string m = line.size() > 5 ? line.substr(5) : "";
-    while (!m.empty() && m.back() == ' ') m.pop_back();
-    return m;
-}
-
 // 1 when move is legal after the moves from fen.
 int legalAfter(const char* fen, const std::vector<std::string>& moves, const std::string& move) {
     using namespace vendolino;
