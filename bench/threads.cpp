@@ -1,6 +1,7 @@
 // Time to depth and speed of the search benchmark with helper threads.
 #include "bench/threads.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@ namespace {
 
 constexpr int ThreadCounts[] = {1, 2, 4, 8};
 constexpr int COUNTS = sizeof ThreadCounts / sizeof ThreadCounts[0];
+constexpr int ROUNDS = 5;
 
 double nowSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -39,6 +41,12 @@ void reportPosition(const SearchBenchPosition&, std::uint64_t nodes, void* conte
     run.mark = now;
 }
 
+double totalSeconds(const ThreadsRun& run) {
+    double sum = 0;
+    for (int i = 0; i < run.next; ++i) sum += run.seconds[i];
+    return sum;
+}
+
 void printLoad(const char* when) {
     double load[3] = {0, 0, 0};
     if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
@@ -51,17 +59,38 @@ void printLoad(const char* when) {
 }  // namespace
 
 int benchThreads() {
-    static ThreadsRun runs[COUNTS];
+    // Each count runs ROUNDS times, the counts taking turns, so that a busy
+    // moment of the machine spreads over all of them; the run of median
+    // total time stands for its count.
+    static ThreadsRun runs[ROUNDS][COUNTS];
     const std::int32_t savedThreads = engineParams.Threads;
-    std::printf("search threads: seconds to reach each benchmark position's depth\n");
+    std::printf("search threads: seconds to reach each benchmark position's depth, median of %d runs\n",
+                ROUNDS);
     printLoad("before");
-    for (int c = 0; c < COUNTS; ++c) {
-        engineParams.Threads = ThreadCounts[c];
-        runs[c] = ThreadsRun{nowSeconds(), 0, {}, {}};
-        runSearchBench(reportPosition, &runs[c]);
+    for (int r = 0; r < ROUNDS; ++r) {
+        for (int c = 0; c < COUNTS; ++c) {
+            engineParams.Threads = ThreadCounts[c];
+            runs[r][c] = ThreadsRun{nowSeconds(), 0, {}, {}};
+            runSearchBench(reportPosition, &runs[r][c]);
+        }
     }
     engineParams.Threads = savedThreads;
     printLoad("after");
+
+    double fastest[COUNTS], slowest[COUNTS];
+    const ThreadsRun* median[COUNTS];
+    for (int c = 0; c < COUNTS; ++c) {
+        int order[ROUNDS];
+        double totals[ROUNDS];
+        for (int r = 0; r < ROUNDS; ++r) {
+            order[r] = r;
+            totals[r] = totalSeconds(runs[r][c]);
+        }
+        std::sort(order, order + ROUNDS, [&](int a, int b) { return totals[a] < totals[b]; });
+        fastest[c] = totals[order[0]];
+        slowest[c] = totals[order[ROUNDS - 1]];
+        median[c] = &runs[order[ROUNDS / 2]][c];
+    }
 
     std::printf("%-3s %5s", "#", "depth");
     for (int n : ThreadCounts) std::printf(" %8d thr", n);
@@ -71,14 +100,18 @@ int benchThreads() {
     for (int i = 0; i < SEARCH_BENCH_POSITIONS; ++i) {
         std::printf("%-3d %5d", i + 1, SearchBenchPositions[i].depth);
         for (int c = 0; c < COUNTS; ++c) {
-            std::printf(" %10.3f s", runs[c].seconds[i]);
-            total[c] += runs[c].seconds[i];
-            nodes[c] += runs[c].nodes[i];
+            std::printf(" %10.3f s", median[c]->seconds[i]);
+            total[c] += median[c]->seconds[i];
+            nodes[c] += median[c]->nodes[i];
         }
         std::printf("\n");
     }
     std::printf("%-9s", "all");
     for (double s : total) std::printf(" %10.3f s", s);
+    std::printf("\n%-9s", "fastest");
+    for (double s : fastest) std::printf(" %10.3f s", s);
+    std::printf("\n%-9s", "slowest");
+    for (double s : slowest) std::printf(" %10.3f s", s);
     std::printf("\n%-9s", "speed-up");
     for (double s : total) std::printf(" %12.2f", s > 0 ? total[0] / s : 0.0);
     std::printf("\n%-9s", "nodes");
