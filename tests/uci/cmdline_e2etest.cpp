@@ -2,6 +2,7 @@
 // argument it does not know, and help at the first prompt.
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +30,9 @@ ProgramRun runWithArgs(const std::string& dir, const std::vector<std::string>& a
     ProgramRun run;
     int in[2], out[2], err[2];
     if (pipe(in) || pipe(out) || pipe(err)) return run;
+    // The engine may exit before it reads its input (--version does): the
+    // write then fails with EPIPE instead of ending the test program.
+    signal(SIGPIPE, SIG_IGN);
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(in[0], 0);
