@@ -7,6 +7,7 @@
 // end of the input stops them.
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -43,8 +44,11 @@ std::string tame(const std::string& in) {
         std::string line = in.substr(start, end - start);
         start = end + 1;
         if (startsWith(line, "go") && line.find("perft") != std::string::npos) line = "go perft 3";
-        if (startsWith(line, "setoption") && line.find("ash") != std::string::npos &&
-            line.find("value") != std::string::npos)
+        // Option names match in any case: "HAsh" is the Hash option too.
+        std::string lower = line;
+        for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (startsWith(line, "setoption") && lower.find("ash") != std::string::npos &&
+            lower.find("value") != std::string::npos)
             line = "setoption name Hash value 4";
         out += line;
         out += '\n';
