@@ -132,6 +132,9 @@ void engineMove() {
     EngineParams& ep = engineParams;
     if (ep.gameOver) return;
     if (ep.engineSide != sideToMove()) return;
+    // What the last ponder search found serves this move or none.
+    const PonderAnswer answer = ponderAnswer;
+    ponderAnswer = {};
 
     // 2. A pondered move still on the stack is not part of the game.
     if (ep.pondering && searchInfo.ponderMove) {
@@ -148,17 +151,13 @@ void engineMove() {
             std::fflush(stdout);
             if (ep.ponderEnabled) {
                 searchInfo.ponderMove = 0;
-                searchInfo.threadBest = 0;
                 ep.pendingLine = 0;
             }
-            ponderAnswer = {};
             return;
         }
     }
 
     // 4. The ponder search already went deep enough on this very position.
-    const PonderAnswer answer = ponderAnswer;
-    ponderAnswer = {};
     if (ep.ponderEnabled && timeControl.movesPlayed > 1 &&
         ep.lastParsedMove == searchInfo.ponderMove && answer.move != 0 &&
         answer.key == currentPosition->key) {
@@ -166,7 +165,6 @@ void engineMove() {
         if (m) {
             playMove(m);
             searchInfo.ponderMove = 0;
-            searchInfo.threadBest = 0;
             ep.pendingLine = 0;
             return;
         }
@@ -176,7 +174,6 @@ void engineMove() {
     // pointless withdraws it and is handled next.
     allocateTime(CLOCK_RESERVE);
     searchInfo.ponderMove = 0;
-    searchInfo.threadBest = 0;
     runBackgroundSearch(OWN_SEARCH);
     if (moveWithdrawn) return;
     for (;;) {
