@@ -17,9 +17,9 @@ bool hasLegalMove() {
     int count = 0;
     genAllMoves(moves, count);
     for (int i = 0; i < count; ++i) {
-        makeMoveFast(moves[i]);
+        makeMoveFast(gameStack, moves[i]);
         const bool illegal = oppKingAttacked() != 0;
-        takeBack();
+        takeBack(gameStack);
         if (!illegal) return true;
     }
     return false;

@@ -21,7 +21,7 @@
 #include "frontend/movetime.h"
 #include "frontend/report.h"
 #include "frontend/session.h"
-#include "search/bench.h"
+#include "board/perft.h"
 #include "search/gameend.h"
 #include "board/pivotsort.h"
 #include "search/think.h"
@@ -81,7 +81,7 @@ void cmdNoPost(const char*) { engineParams.PostThinking = 0; }
 void cmdClear(const char*) { std::printf("\033[H\033[2J"); }
 
 void cmdUndo(const char*) {
-    takeBack();
+    takeBack(mainThread);
     showBoard();
 }
 
@@ -438,7 +438,7 @@ void engineTurn() {
     moveText(m, text);
     std::printf("move %s\n", text);
     std::fflush(stdout);
-    makeMove(m);
+    makeMove(mainThread, m);
     e.gameOver = gameEnd();
     showBoard();
 }
