@@ -3,7 +3,6 @@
 #include "search/see.h"
 
 #include <bit>
-#include <cstdio>
 
 #include "board/attacks.h"
 #include "board/fen.h"
@@ -82,25 +81,6 @@ std::int32_t seeLosing(SearchThread& t, Mossa move) {
     const Scacchiera* p = t.pos;
     if (pieceValue(pieceOn(p, moveTo(move))) >= pieceValue(pieceOn(p, moveFrom(move)))) return 0;
     return see(t, move) < 0 ? -1 : 0;
-}
-
-void seeTest() {
-    CaptureList list;
-    clearCaptureList(list);
-    genLegalCaptures(list);
-    if (list.count == 0) {
-        std::printf("Nessuna cattura legale!\n");
-        return;
-    }
-    int best = 0;
-    for (int i = 1; i < list.count; ++i)
-        if (list.entries[i].score > list.entries[best].score) best = i;
-    const Mossa m = list.entries[best].move;
-    char text[6];
-    formatMove(m, blackToMove(currentPosition), text);
-    std::printf("Tratto:         %i\n", blackToMove(currentPosition) ? 1 : 0);
-    std::printf("Mossa valutata: %s\n", text);
-    std::printf("- SEE Value:    %i\n", see(mainThread, m));
 }
 
 }  // namespace vendolino

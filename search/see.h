@@ -18,7 +18,4 @@ std::int32_t see(SearchThread& t, Mossa move);
 // worth at least the mover is never losing.
 std::int32_t seeLosing(SearchThread& t, Mossa move);
 
-// Diagnostic: the exchange value of the best-ordered legal capture.
-void seeTest();
-
 }  // namespace vendolino

@@ -22,8 +22,9 @@
 #include "frontend/report.h"
 #include "frontend/session.h"
 #include "board/perft.h"
-#include "search/gameend.h"
+#include "frontend/gameend.h"
 #include "board/pivotsort.h"
+#include "search/see.h"
 #include "search/think.h"
 #include "search/tt.h"
 #include "tablebase/tbtest.h"
@@ -414,6 +415,25 @@ void runLine(const char* line) {
 }
 
 }  // namespace
+
+void seeTest() {
+    CaptureList list;
+    clearCaptureList(list);
+    genLegalCaptures(list);
+    if (list.count == 0) {
+        std::printf("Nessuna cattura legale!\n");
+        return;
+    }
+    int best = 0;
+    for (int i = 1; i < list.count; ++i)
+        if (list.entries[i].score > list.entries[best].score) best = i;
+    const Mossa m = list.entries[best].move;
+    char text[6];
+    formatMove(m, blackToMove(currentPosition), text);
+    std::printf("Tratto:         %i\n", blackToMove(currentPosition) ? 1 : 0);
+    std::printf("Mossa valutata: %s\n", text);
+    std::printf("- SEE Value:    %i\n", see(mainThread, m));
+}
 
 void engineTurn() {
     EngineParams& e = engineParams;

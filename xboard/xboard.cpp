@@ -17,7 +17,7 @@
 #include "frontend/input.h"
 #include "frontend/movetime.h"
 #include "frontend/session.h"
-#include "search/gameend.h"
+#include "frontend/gameend.h"
 #include "search/think.h"
 #include "search/tt.h"
 #include "xboard/commands.h"

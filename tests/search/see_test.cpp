@@ -8,6 +8,7 @@
 #include "board/position.h"
 #include "search/see.h"
 #include "search/think.h"
+#include "shell/console.h"
 
 namespace vendolino {
 namespace {

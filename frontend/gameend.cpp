@@ -1,6 +1,6 @@
 // Game end and draw adjudication, printed in the result format of the
 // xboard protocol.
-#include "search/gameend.h"
+#include "frontend/gameend.h"
 
 #include <cstdio>
 
