@@ -17,7 +17,7 @@ namespace {
 
 const char* const FeatureLine =
     "feature ping=1 setboard=1 debug=1 playother=0 analyze=1 colors=0 usermove=1 memory=1 "
-    "time=1 reuse=0 myname=\"vendolino 0.12\" name=1 done=1";
+    "time=1 reuse=0 myname=\"vendolino 0.12\" name=1 variants=\"normal,fischerandom\" done=1";
 
 const char* const MoveRe = "^move [a-h][1-8][a-h][1-8]";
 
