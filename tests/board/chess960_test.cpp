@@ -300,3 +300,19 @@ TEST_F(Chess960, PolyglotKeyOfAnyRookIsTheStandardRight) {
     loadPosition("bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9");
     EXPECT_EQ(polyglotKey() ^ none, Random64[768] ^ Random64[769] ^ Random64[770] ^ Random64[771]);
 }
+
+// The numbered start positions the match tests play from: the published
+// first, standard and last ones, each a position the loader takes.
+TEST_F(Chess960, NumberedStartPositions) {
+    using vendolino::testing::chess960Rank;
+    EXPECT_EQ(chess960Rank(0), "BBQNNRKR");
+    EXPECT_EQ(chess960Rank(518), "RNBQKBNR");
+    EXPECT_EQ(chess960Rank(959), "RKRNNQBB");
+    for (int n = 0; n < 960; n += 37) {
+        const std::string fen = vendolino::testing::chess960Start(n, 959 - n) + " 0 1";
+        SCOPED_TRACE(fen);
+        loadPosition(fen);
+        EXPECT_EQ(fenOf(false), fen);
+        EXPECT_EQ(currentPosition->castle, CASTLE_ALL);
+    }
+}
