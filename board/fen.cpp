@@ -62,19 +62,61 @@ int readPlacement(char* field, Scacchiera* p) {
     return 1;
 }
 
-// Castling letters into the castle byte (white's rights in the low nibble).
-int readCastling(const char* field, std::uint8_t& castle) {
+constexpr TBB backRank(int colour) { return colour ? 0xFF00000000000000ULL : 0xFFULL; }
+
+// The castle byte's bit for a right of colour (0 white) on wing (0 long),
+// white's rights in the low nibble.
+constexpr std::uint8_t rightBit(int colour, int wing) {
+    return std::uint8_t((wing ? CASTLE_OWN_SHORT : CASTLE_OWN_LONG) << (colour ? 4 : 0));
+}
+
+// The castling field into the castle byte and the setup, for a placement p
+// in white's view. 0 on a letter that is not a right or, but for KQkq in
+// standard chess, on a right whose king or rook is not on the back rank.
+int readCastling(const char* field, const Scacchiera* p, std::uint8_t& castle, CastlingSetup& setup) {
     castle = 0;
+    setup = STANDARD_CASTLING;
     if (std::strcmp(field, "-") == 0) return 1;
     for (const char* c = field; *c; ++c) {
-        switch (*c) {
-        case 'K': castle |= CASTLE_OWN_SHORT; break;
-        case 'Q': castle |= CASTLE_OWN_LONG; break;
-        case 'k': castle |= CASTLE_OPP_SHORT; break;
-        case 'q': castle |= CASTLE_OPP_LONG; break;
-        default: return 0;
+        const int colour = *c >= 'A' && *c <= 'Z' ? 0 : 1;
+        const char letter = colour ? *c : char(*c - 'A' + 'a');
+        const int base = colour ? 56 : 0;
+        const TBB side = colour ? opponent(p) : p->own;
+        const unsigned rookFiles = unsigned((rooks(p) & side & backRank(colour)) >> base);
+        const TBB king = kings(p) & side & backRank(colour);
+        const int kingFile = king ? std::countr_zero(king) - base : -1;
+        int wing = 0, rookFile = 0;
+        if (letter == 'k' || letter == 'q') {
+            wing = letter == 'k' ? 1 : 0;
+            if (!chess960()) {
+                // The king on e and the rook in its corner, or no right.
+                rookFile = wing ? 7 : 0;
+                if (kingFile != 4 || !(rookFiles & (1u << rookFile))) continue;
+            } else {
+                if (kingFile < 0) return 0;
+                const unsigned beyond = wing ? rookFiles & ~((2u << kingFile) - 1) : rookFiles & ((1u << kingFile) - 1);
+                if (!beyond) return 0;
+                rookFile = wing ? 31 - std::countl_zero(beyond) : std::countr_zero(beyond);
+            }
+        } else if (letter >= 'a' && letter <= 'h') {
+            rookFile = letter - 'a';
+            if (kingFile < 0 || !(rookFiles & (1u << rookFile))) return 0;
+            wing = rookFile > kingFile ? 1 : 0;
+        } else {
+            return 0;
         }
+        // Two letters for one wing must name the same rook.
+        const std::uint8_t bit = rightBit(colour, wing);
+        if ((castle & bit) && setup.rookFile[colour][wing] != rookFile) return 0;
+        castle |= bit;
+        setup.rookFile[colour][wing] = std::uint8_t(rookFile);
+        setup.kingFile[colour] = std::uint8_t(kingFile);
     }
+    for (int colour = 0; colour < 2; ++colour)
+        for (int wing = 0; wing < 2; ++wing)
+            if ((castle & rightBit(colour, wing)) &&
+                (setup.kingFile[colour] != 4 || setup.rookFile[colour][wing] != (wing ? 7 : 0)))
+                setup.standard = false;
     return 1;
 }
 
@@ -100,19 +142,6 @@ bool playable(const Scacchiera* p) {
     if (pawns(p) & RANKS_1_8) return false;
     if (std::popcount(pawns(p) & white) > 8 || std::popcount(pawns(p) & black) > 8) return false;
     return true;
-}
-
-// Castling rights whose king and rook are not on their squares cannot be
-// used: making such a castle would conjure pieces. They are dropped.
-std::uint8_t usableCastling(const Scacchiera* p, std::uint8_t castle) {
-    const TBB white = p->own, black = occupied(p) ^ p->own;
-    const TBB wk = kings(p) & white, bk = kings(p) & black;
-    const TBB wr = rooks(p) & white, br = rooks(p) & black;
-    if (!(wk & sq(4)) || !(wr & sq(7))) castle &= ~CASTLE_OWN_SHORT;
-    if (!(wk & sq(4)) || !(wr & sq(0))) castle &= ~CASTLE_OWN_LONG;
-    if (!(bk & sq(60)) || !(br & sq(63))) castle &= ~CASTLE_OPP_SHORT;
-    if (!(bk & sq(60)) || !(br & sq(56))) castle &= ~CASTLE_OPP_LONG;
-    return castle;
 }
 
 // Diagram letters by piece code, + 8 for white.
@@ -142,15 +171,51 @@ char BoardTemplate[] =
     "\n";
 static_assert(sizeof BoardTemplate == 651);
 
-// Castling `type` (22 or 38) is open to the side to move.
-bool castlingPossible(int type) {
+// The castling move of the current position that a king's move text to
+// square `to` names: the code's own target (the king's square c1 or g1 in
+// the standard setup, the rook's square in others), in Chess960 the rook's
+// square, and else the king's target square. 0 for none.
+Mossa castlingNamed(int to) {
     MoveList list;
     list.count = 0;
     genPieceQuiet(list);
-    for (int i = 0; i < list.count && i < 2; ++i)
-        if (moveType(list.moves[i]) == type) return true;
-    return false;
+    const int mover = blackToMove(currentPosition) ? 1 : 0;
+    Mossa byTarget = 0;
+    for (int i = 0; i < list.count && i < 2; ++i) {
+        const Mossa m = list.moves[i];
+        const int type = moveType(m);
+        if (type != MT_CASTLE_SHORT && type != MT_CASTLE_LONG) continue;
+        const int wing = type == MT_CASTLE_SHORT ? 1 : 0;
+        if (moveTo(m) == to || (chess960() && to == castlingSetup.rookFile[mover][wing])) return m;
+        if (to == (wing ? 6 : 2)) byTarget = m;
+    }
+    return byTarget;
 }
+
+// The castling move of the current position on a wing, or 0.
+Mossa castlingOn(int wing) {
+    MoveList list;
+    list.count = 0;
+    genPieceQuiet(list);
+    const int type = wing ? MT_CASTLE_SHORT : MT_CASTLE_LONG;
+    for (int i = 0; i < list.count && i < 2; ++i)
+        if (moveType(list.moves[i]) == type) return list.moves[i];
+    return 0;
+}
+
+// Make m as a game move; keep it only if the mover's king is safe.
+int makeIfLegal(Mossa m) {
+    engineParams.lastParsedMove = m;
+    makeRoomForGameMove();
+    makeMove(gameStack, m);
+    if (oppKingAttacked()) {
+        takeBack(gameStack);
+        return 0;
+    }
+    return 1;
+}
+
+constexpr char FenLetters[] = " pnbrqk";
 
 }  // namespace
 
@@ -188,10 +253,13 @@ int loadFen(const char* fen) {
     if (!readPlacement(fields[0], &p)) return 0;
     if (!playable(&p)) return 0;
     std::uint8_t castle = 0;
-    if (!readCastling(fields[2], castle)) return 0;
+    CastlingSetup setup;
+    if (!readCastling(fields[2], &p, castle, setup)) return 0;
     const int halfmoves = count > 4 ? readHalfmoves(fields[4]) : 0;
     if (halfmoves < 0) return 0;
-    p.castle = usableCastling(&p, castle);
+    setup.standardStart = !black && castle == CASTLE_ALL && p.own == 0xFFFFULL && p.plane1 == 0x2CFF00000000FF2CULL &&
+                          p.plane2 == 0x7600000000000076ULL && p.plane4 == 0x9900000000000099ULL;
+    p.castle = castle;
     p.fifty = std::uint8_t(halfmoves);
     p.flags = 0;
     p.score = 0;
@@ -220,7 +288,58 @@ int loadFen(const char* fen) {
     }
     currentPosition->key = computeKey();
     currentPosition->score = easyVal();
+    setCastlingSetup(setup);
     return 1;
+}
+
+void writeFen(char* out, int room, bool shredder) {
+    Scacchiera p = *currentPosition;
+    const bool black = blackToMove(&p);
+    if (black) flipPosition(&p);
+    char text[128];
+    int n = 0;
+    for (int r = 7; r >= 0; --r) {
+        int gap = 0;
+        for (int f = 0; f < 8; ++f) {
+            const int s = 8 * r + f;
+            const int code = pieceOn(&p, s);
+            if (!code) {
+                ++gap;
+                continue;
+            }
+            if (gap) text[n++] = char('0' + gap);
+            gap = 0;
+            const char letter = FenLetters[code];
+            text[n++] = (p.own >> s) & 1 ? char(letter - 'a' + 'A') : letter;
+        }
+        if (gap) text[n++] = char('0' + gap);
+        if (r) text[n++] = '/';
+    }
+    text[n++] = ' ';
+    text[n++] = black ? 'b' : 'w';
+    text[n++] = ' ';
+    const int rightsFrom = n;
+    for (int colour = 0; colour < 2; ++colour) {
+        const TBB side = colour ? opponent(&p) : p.own;
+        const int base = colour ? 56 : 0;
+        const unsigned rookFiles = unsigned((rooks(&p) & side & backRank(colour)) >> base);
+        for (int wing = 1; wing >= 0; --wing) {
+            if (!(p.castle & rightBit(colour, wing))) continue;
+            const int file = castlingSetup.rookFile[colour][wing];
+            const unsigned outer = wing ? rookFiles & ~((2u << file) - 1) : rookFiles & ((1u << file) - 1);
+            char letter = char('a' + file);
+            if (!shredder && !outer) letter = wing ? 'k' : 'q';
+            text[n++] = colour ? letter : char(letter - 'a' + 'A');
+        }
+    }
+    if (n == rightsFrom) text[n++] = '-';
+    text[n] = '\0';
+    if (p.epFile == EP_NONE)
+        std::snprintf(text + n, sizeof text - std::size_t(n), " - %d 1", int(p.fifty));
+    else
+        std::snprintf(text + n, sizeof text - std::size_t(n), " %c%c %d 1", 'a' + p.epFile, black ? '3' : '6',
+                      int(p.fifty));
+    std::snprintf(out, std::size_t(room), "%s", text);
 }
 
 void showBoard() {
@@ -236,6 +355,10 @@ void showBoard() {
 
 int parseAndMakeMove(const char* text) {
     if (!text) return 0;
+    if (chess960() && (std::strcmp(text, "O-O") == 0 || std::strcmp(text, "O-O-O") == 0)) {
+        const Mossa m = castlingOn(text[3] == '\0' ? 1 : 0);
+        return m ? makeIfLegal(m) : 0;
+    }
     // Squares and the promotion letter, each character checked before
     // the next is read.
     if (text[0] < 'a' || text[0] > 'h' || text[1] < '1' || text[1] > '8') return 0;
@@ -265,16 +388,15 @@ int parseAndMakeMove(const char* text) {
     const int piece = pieceOn(p, from);
     const TBB occ = occupied(p), empty = ~occ, opp = occ ^ p->own, target = sq(to);
     int type = 0;
+    Mossa castle = 0;
     switch (piece) {
     case KING:
         if (KingAttacks[from] & empty & target)
             type = MT_KING;
         else if (KingAttacks[from] & opp & target)
             type = MT_KING_CAPTURE;
-        else if (to == 6 && castlingPossible(MT_CASTLE_SHORT))
-            type = MT_CASTLE_SHORT;
-        else if (to == 2 && castlingPossible(MT_CASTLE_LONG))
-            type = MT_CASTLE_LONG;
+        else if ((castle = castlingNamed(to)) != 0)
+            type = moveType(castle);
         break;
     case QUEEN:
         if (queenAttacks(from, occ) & empty & target)
@@ -316,24 +438,30 @@ int parseAndMakeMove(const char* text) {
     if (!type) return 0;
 
     // The code; a letter exactly when a pawn reaches the last rank.
-    const Mossa m = makeMossa(type, from, to, promotion);
+    const Mossa m = castle ? castle : makeMossa(type, from, to, promotion);
     engineParams.lastParsedMove = m;
     const bool promotes = piece == PAWN && to >= 56;
     if (promotes != (promotion != 0)) return 0;
 
     // Make it; keep it only if the mover's king is safe.
-    makeRoomForGameMove();
-    makeMove(gameStack, m);
-    if (oppKingAttacked()) {
-        takeBack(gameStack);
-        return 0;
-    }
-    return 1;
+    return makeIfLegal(m);
 }
+
+CastlingText castlingText = CASTLING_STANDARD;
 
 void formatMove(Mossa m, bool black, char text[6]) {
     static constexpr char Promotion[8] = {' ', ' ', 'n', 'b', 'r', 'q', ' ', ' '};
-    const int from = moveFrom(m) & 63, to = moveTo(m) & 63;
+    const int type = moveType(m);
+    const int from = moveFrom(m) & 63;
+    int to = moveTo(m) & 63;
+    if ((type == MT_CASTLE_SHORT || type == MT_CASTLE_LONG) && chess960()) {
+        const int wing = type == MT_CASTLE_SHORT ? 1 : 0;
+        if (castlingText == CASTLING_O_O) {
+            std::memcpy(text, wing ? "O-O\0\0" : "O-O-O", 6);
+            return;
+        }
+        to = castlingSetup.rookFile[black ? 1 : 0][wing];
+    }
     auto rank = [black](int sq) { return char(black ? '8' - sq / 8 : '1' + sq / 8); };
     text[0] = char('a' + from % 8);
     text[1] = rank(from);

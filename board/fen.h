@@ -5,8 +5,26 @@
 
 namespace vendolino {
 
+// How castling is written and read. In standard chess a castling move is
+// the king's two-square move (e1g1) and KQkq name the rooks in the corners
+// beside a king on e; a right whose king or rook is not there is dropped.
+// In Chess960 a castling move is written as the king taking its own rook
+// (e1h1) or as O-O and O-O-O, KQkq name the outermost rook on that side of
+// the king, and a right whose king or rook is missing refuses the FEN. A
+// file letter (X-FEN's inner rook, Shredder-FEN's HAha) names the rook on
+// that file in both.
+enum CastlingText : int { CASTLING_STANDARD, CASTLING_KING_TAKES_ROOK, CASTLING_O_O };
+extern CastlingText castlingText;
+inline bool chess960() { return castlingText != CASTLING_STANDARD; }
+
 // 1 and the current record set to the position, or 0 and nothing changed.
 int loadFen(const char* fen);
+
+// The FEN of the current position into out (room bytes, 100 are enough):
+// castling rights in X-FEN (KQkq, a file letter where the castling rook is
+// not the outermost one) or in Shredder-FEN (the rooks' files, HAha). The
+// fullmove number is not kept and is written as 1.
+void writeFen(char* out, int room, bool shredder);
 
 // Print the diagram of the current position, white at the bottom.
 void showBoard();

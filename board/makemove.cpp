@@ -50,23 +50,26 @@ namespace {
 constexpr TBB SQ(int s) { return TBB(1) << s; }
 
 
-// castle &= CastleFromMask[from] for rook and king moves, &= CastleToMask[to]
-// for captures: a rook leaving its corner, or taken in the opponent's corner.
-constexpr std::array<std::uint8_t, 64> CastleFromMask = [] {
-    std::array<std::uint8_t, 64> t{};
-    for (auto& v : t) v = 0xFF;
-    t[0] = std::uint8_t(~CASTLE_OWN_LONG);
-    t[7] = std::uint8_t(~CASTLE_OWN_SHORT);
-    return t;
-}();
+using MaskTable = std::array<std::array<std::uint8_t, 64>, 2>;
 
-constexpr std::array<std::uint8_t, 64> CastleToMask = [] {
-    std::array<std::uint8_t, 64> t{};
-    for (auto& v : t) v = 0xFF;
-    t[56] = std::uint8_t(~CASTLE_OPP_LONG);
-    t[63] = std::uint8_t(~CASTLE_OPP_SHORT);
+// castle &= castleFromMask[mover][from] for rook moves, &= castleToMask[mover][to]
+// for captures: a castling rook leaving its square, or taken on the
+// opponent's back rank. By the mover's colour, in the mover's view.
+MaskTable maskTable(const CastlingSetup& s, bool to) {
+    MaskTable t{};
+    for (auto& row : t)
+        for (auto& v : row) v = 0xFF;
+    for (int c = 0; c < 2; ++c) {
+        const int side = to ? c ^ 1 : c;
+        const int rank = to ? 56 : 0;
+        t[c][rank + s.rookFile[side][0]] &= std::uint8_t(~(to ? CASTLE_OPP_LONG : CASTLE_OWN_LONG));
+        t[c][rank + s.rookFile[side][1]] &= std::uint8_t(~(to ? CASTLE_OPP_SHORT : CASTLE_OWN_SHORT));
+    }
     return t;
-}();
+}
+
+MaskTable castleFromMask = maskTable(STANDARD_CASTLING, false);
+MaskTable castleToMask = maskTable(STANDARD_CASTLING, true);
 
 constexpr std::uint8_t NO_OWN_CASTLE = std::uint8_t(~CASTLE_OWN);
 
@@ -170,7 +173,7 @@ inline void pieceMove(const Scacchiera* p, Scacchiera* n, int mover, int from, i
     const TBB p1 = p->plane1 ^ planeMask<Piece>(0, FT), p2 = p->plane2 ^ planeMask<Piece>(1, FT),
               p4 = p->plane4 ^ planeMask<Piece>(2, FT);
     if constexpr (Piece == ROOK)
-        finish<Full, NO_EP | REVERSIBLE>(p, n, p->own ^ FT, p1, p2, p4, p->castle & CastleFromMask[from],
+        finish<Full, NO_EP | REVERSIBLE>(p, n, p->own ^ FT, p1, p2, p4, p->castle & castleFromMask[mover][from],
                                          EP_NONE, delta, keys);
     else
         finish<Full, KEEPS_CASTLE | NO_EP | REVERSIBLE>(p, n, p->own ^ FT, p1, p2, p4, p->castle, EP_NONE,
@@ -205,8 +208,8 @@ inline void capture(const Scacchiera* p, Scacchiera* n, int mover, int from, int
         keys = ZobristPiece[mover][Piece][from] ^ ZobristPiece[mover][Piece][to] ^
                ZobristPiece[mover ^ 1][victim][to ^ 56];
     }
-    std::uint8_t castle = p->castle & CastleToMask[to];
-    if constexpr (Piece == ROOK) castle &= CastleFromMask[from];
+    std::uint8_t castle = p->castle & castleToMask[mover][to];
+    if constexpr (Piece == ROOK) castle &= castleFromMask[mover][from];
     if constexpr (Piece == KING) castle &= NO_OWN_CASTLE;
     finish<Full, NO_EP>(p, n, p->own ^ FT, (p->plane1 & ~T) ^ planeMask<Piece>(0, FT),
                         (p->plane2 & ~T) ^ planeMask<Piece>(1, FT), (p->plane4 & ~T) ^ planeMask<Piece>(2, FT),
@@ -229,6 +232,26 @@ inline void castling(const Scacchiera* p, Scacchiera* n, int mover) {
     finish<Full, NO_EP | REVERSIBLE>(p, n, p->own ^ kingMove ^ rookMove, p->plane1, p->plane2 ^ kingMove,
                                      p->plane4 ^ kingMove ^ rookMove, p->castle & NO_OWN_CASTLE, EP_NONE, delta,
                                      keys);
+}
+
+// Castling of any setup: the king from kingFrom to c1 or g1 and the rook
+// of the wing to d1 or f1, either of them possibly standing there already.
+template <bool Full>
+inline void castling960(const Scacchiera* p, Scacchiera* n, int mover, int kingFrom, int wing) {
+    const int rookFrom = castlingSetup.rookFile[mover][wing];
+    const int kingTo = wing ? 6 : 2, rookTo = wing ? 5 : 3;
+    const TBB gone = ~(SQ(kingFrom) | SQ(rookFrom)), king = SQ(kingTo), rook = SQ(rookTo);
+    std::int32_t delta = 0;
+    std::uint64_t keys = 0;
+    if constexpr (Full) {
+        const int count = popCount(occupied(p));
+        delta = Kings.at[count][kingTo] - Kings.at[count][kingFrom] + pst(ROOK, rookTo) - pst(ROOK, rookFrom);
+        keys = ZobristPiece[mover][KING][kingFrom] ^ ZobristPiece[mover][KING][kingTo] ^
+               ZobristPiece[mover][ROOK][rookFrom] ^ ZobristPiece[mover][ROOK][rookTo];
+    }
+    finish<Full, NO_EP | REVERSIBLE>(p, n, (p->own & gone) | king | rook, p->plane1 & gone,
+                                     (p->plane2 & gone) | king, (p->plane4 & gone) | king | rook,
+                                     p->castle & NO_OWN_CASTLE, EP_NONE, delta, keys);
 }
 
 // Copy-make: the new record is written from the old one changed by the
@@ -312,16 +335,22 @@ inline void make(MoveStack& t, Mossa m) {
         }
         finish<Full, NO_EP>(p, n, p->own ^ FT, (p->plane1 & ~FT) ^ (T & (TBB(0) - TBB(q & 1))),
                             (p->plane2 & ~T) ^ (T & (TBB(0) - TBB((q >> 1) & 1))),
-                            (p->plane4 & ~T) ^ (T & (TBB(0) - TBB((q >> 2) & 1))), p->castle & CastleToMask[to],
+                            (p->plane4 & ~T) ^ (T & (TBB(0) - TBB((q >> 2) & 1))), p->castle & castleToMask[mover][to],
                             EP_NONE, delta, keys);
         break;
     }
     case MT_CASTLE_SHORT:  // king e1-g1, rook h1-f1
-        castling<Full, 6, 7, 5>(p, n, mover);
+        if (castlingSetup.standard)
+            castling<Full, 6, 7, 5>(p, n, mover);
+        else
+            castling960<Full>(p, n, mover, from, 1);
         countRepetition(n, t.stack);
         break;
     case MT_CASTLE_LONG:  // king e1-c1, rook a1-d1
-        castling<Full, 2, 0, 3>(p, n, mover);
+        if (castlingSetup.standard)
+            castling<Full, 2, 0, 3>(p, n, mover);
+        else
+            castling960<Full>(p, n, mover, from, 0);
         countRepetition(n, t.stack);
         break;
     case MT_EN_PASSANT: {
@@ -356,6 +385,24 @@ std::uint64_t sideKey(TBB mine, TBB p1, TBB p2, TBB p4, int c) {
 }
 
 }  // namespace
+
+CastlingSetup castlingSetup = STANDARD_CASTLING;
+Mossa castlingMoves[2][2] = {{MOVE_CASTLE_LONG, MOVE_CASTLE_SHORT}, {MOVE_CASTLE_LONG, MOVE_CASTLE_SHORT}};
+
+void setCastlingSetup(const CastlingSetup& s) {
+    castlingSetup = s;
+    castleFromMask = maskTable(s, false);
+    castleToMask = maskTable(s, true);
+    for (int c = 0; c < 2; ++c) {
+        const int king = s.kingFile[c];
+        for (int wing = 0; wing < 2; ++wing) {
+            const int rook = s.rookFile[c][wing];
+            const bool fixed = king == 4 && rook == (wing ? 7 : 0);
+            const int type = wing ? MT_CASTLE_SHORT : MT_CASTLE_LONG;
+            castlingMoves[c][wing] = fixed ? makeMossa(type, 4, wing ? 6 : 2) : makeMossa(type, king, rook);
+        }
+    }
+}
 
 void makeMove(MoveStack& t, Mossa m) {
     make<true>(t, m);

@@ -17,6 +17,15 @@ extern const std::uint64_t ZobristCastle[52];
 extern const std::uint64_t ZobristEp[9];
 extern const std::uint64_t ZobristSide;
 
+// Makes s the game's castling setup (see CastlingSetup) together with the
+// move codes and the tables of lost rights that belong to it.
+void setCastlingSetup(const CastlingSetup& s);
+
+// The castling move of each colour and wing (0 long, 1 short): the
+// standard codes for a king on e and rooks on a/h, otherwise from the
+// king's square to the rook's square in the mover's view.
+extern Mossa castlingMoves[2][2];
+
 // Make a move on stack t with key and score update.
 void makeMove(MoveStack& t, Mossa m);
 // Make a move for a short-lived probe: key and score of the new record are

@@ -127,11 +127,42 @@ inline TBB sliderAttackers(const Scacchiera* p, int s, TBB occ) {
            opp;
 }
 
+// The squares from a to b, both included, on the first rank.
+inline TBB rankSpan(int a, int b) {
+    const int lo = a < b ? a : b, hi = a < b ? b : a;
+    return ((TBB(2) << hi) - 1) & ~((TBB(1) << lo) - 1);
+}
+
+// castlingOptions for a setup other than the standard one: the squares the
+// king and the rook pass over and land on are empty but for the two of
+// them, and no square the king stands on or passes over is attacked in the
+// position before the move. Whether the king's last square is attacked
+// once the rook has moved is left to the legality test after the move.
+int castlingOptions960(const Scacchiera* p, int c) {
+    const TBB occ = occupied(p), opp = occ ^ p->own;
+    const int mover = p->flags >> 7;
+    const int king = lsb(kings(p) & p->own);
+    int open = 0;
+    for (int wing = 0; wing < 2; ++wing) {
+        if (!(c & (1 << wing))) continue;
+        const int rook = castlingSetup.rookFile[mover][wing];
+        const TBB path = rankSpan(king, wing ? 6 : 2);
+        const TBB others = occ & ~((TBB(1) << king) | (TBB(1) << rook));
+        if (others & (path | rankSpan(rook, wing ? 5 : 3))) continue;
+        bool attacked = false;
+        for (TBB b = path; b && !attacked; b &= b - 1)
+            attacked = attackersOf(p, lsb(b), opp, occ, PawnsAbove[lsb(b)]) != 0;
+        if (!attacked) open |= 1 << wing;
+    }
+    return open;
+}
+
 // Castling moves open to the side to move: bit 0 long, bit 1 short. The
 // king and rook are not looked for; the castling bits imply them.
 int castlingOptions(const Scacchiera* p) {
     int c = p->castle & CASTLE_OWN;
     if (!c) return 0;
+    if (!castlingSetup.standard) return castlingOptions960(p, c);
     const TBB occ = occupied(p);
     if (occ & 0x0EULL) c &= ~1;
     if (occ & 0x60ULL) c &= ~2;
@@ -151,12 +182,33 @@ int castlingOptions(const Scacchiera* p) {
     return c;
 }
 
+// The code of the side to move's castling on a wing (0 long, 1 short).
+inline Mossa castlingMove(const Scacchiera* p, int wing) {
+    if (castlingSetup.standard) return wing ? MOVE_CASTLE_SHORT : MOVE_CASTLE_LONG;
+    return castlingMoves[p->flags >> 7][wing];
+}
+
+// The castling moves among options c whose rook gives check to the
+// opponent king on K from d1 or f1, on the board after the move.
+void castlingChecks960(const Scacchiera* p, int c, int K, MoveList& list) {
+    const int mover = p->flags >> 7;
+    const int king = lsb(kings(p) & p->own);
+    for (int wing = 0; wing < 2; ++wing) {
+        if (!(c & (1 << wing))) continue;
+        const int rook = castlingSetup.rookFile[mover][wing];
+        const int kingTo = wing ? 6 : 2, rookTo = wing ? 5 : 3;
+        const TBB after = (occupied(p) & ~((TBB(1) << king) | (TBB(1) << rook))) | (TBB(1) << kingTo) |
+                          (TBB(1) << rookTo);
+        if (rookAttacks(rookTo, after) & (TBB(1) << K)) addQuiet(list, castlingMoves[mover][wing]);
+    }
+}
+
 // Castling, king, queen, rook, bishop and knight quiet moves.
 void genPieces(const Scacchiera* p, MoveList& list) {
     const TBB own = p->own, occ = occupied(p), empty = ~occ;
     const int c = castlingOptions(p);
-    if (c & 1) addQuiet(list, MOVE_CASTLE_LONG);
-    if (c & 2) addQuiet(list, MOVE_CASTLE_SHORT);
+    if (c & 1) addQuiet(list, castlingMove(p, 0));
+    if (c & 2) addQuiet(list, castlingMove(p, 1));
     const int k = lsb(kings(p) & own);
     addQuiets(list, MT_KING, k, KingAttacks[k] & empty);
     for (TBB b = queens(p) & own; b; b &= b - 1) {
@@ -379,8 +431,12 @@ void genQuietChecks(const Scacchiera* p, MoveList& list) {
     for (TBB b = ownPawns; b; b &= b - 1) addPawnPushes(list, lsb(b), empty, PawnCheckSquares[K]);
 
     const int c = castlingOptions(p);
-    if ((c & 1) && (rookAttacks(3, occ) & (TBB(1) << K))) addQuiet(list, MOVE_CASTLE_LONG);
-    if ((c & 2) && (rookAttacks(5, occ) & (TBB(1) << K))) addQuiet(list, MOVE_CASTLE_SHORT);
+    if (c && !castlingSetup.standard) {
+        castlingChecks960(p, c, K, list);
+    } else {
+        if ((c & 1) && (rookAttacks(3, occ) & (TBB(1) << K))) addQuiet(list, MOVE_CASTLE_LONG);
+        if ((c & 2) && (rookAttacks(5, occ) & (TBB(1) << K))) addQuiet(list, MOVE_CASTLE_SHORT);
+    }
 
     // Discovered checks.
     const TBB U = Cd | Co;

@@ -34,6 +34,7 @@ void setStartPosition() {
     p->flags = 0;
     p->score = 0;
     timeControl.movesPlayed = 0;
+    setCastlingSetup(STANDARD_CASTLING);
     p->key = computeKey();
 }
 

@@ -25,6 +25,26 @@ constexpr std::uint8_t CASTLE_ALL = CASTLE_OWN | CASTLE_OPP_LONG | CASTLE_OPP_SH
 
 constexpr std::uint8_t EP_NONE = 8;
 
+// Where each side's castling rooks and king stand at the start of the game,
+// by colour (0 white, 1 black) and wing (0 long, 1 short): files a and h and
+// the king on e in standard chess, any files of the back rank in Chess960.
+// A right in the castle byte means the rook of that file. The setup belongs
+// to the game: setStartPosition gives the standard one, loadFen the one its
+// castling field names. standard is set when every file is the standard
+// one, which keeps the generators and make-move on their fixed squares;
+// standardStart when the game's first position is the initial position.
+struct CastlingSetup {
+    std::uint8_t rookFile[2][2];
+    std::uint8_t kingFile[2];
+    bool standard;
+    bool standardStart;
+};
+
+constexpr CastlingSetup STANDARD_CASTLING = {{{0, 7}, {0, 7}}, {4, 4}, true, true};
+
+// The game's setup; written only through setCastlingSetup (board/makemove.h).
+extern CastlingSetup castlingSetup;
+
 // flags: bit 7 black to move, bits 0-6 repetition count.
 constexpr std::uint8_t FLAG_BLACK = 0x80;
 constexpr std::uint8_t REP_MASK = 0x7F;

@@ -191,6 +191,9 @@ int bookMove(const char* fileName, char* moveText) {
     BookEntry list[MAX_BOOK_MOVES];
     int count = 0;
     moveText[0] = '\0';
+    // A Chess960 game, or a position with other castling rooks, takes its
+    // moves from the book only when it began at the initial position.
+    if ((chess960() || !castlingSetup.standard) && !castlingSetup.standardStart) return 1;
     if (!bookLookup(fileName, polyglotKey(), list, count)) return 1;
     if (count > MAX_BOOK_MOVES) {
         engineMessage("#DEBUG: Too many moves in this position (max=%d)\n", MAX_BOOK_MOVES);
@@ -208,6 +211,12 @@ int bookMove(const char* fileName, char* moveText) {
     if (!bookMoveText(list[pick].move, text)) return 1;
     if (!parseAndMakeMove(text)) return 1;
     takeBack(gameStack);
+    // Castling in the game's own notation (e1h1 or O-O in Chess960).
+    const int type = moveType(engineParams.lastParsedMove);
+    if (chess960() && (type == MT_CASTLE_SHORT || type == MT_CASTLE_LONG)) {
+        formatMove(engineParams.lastParsedMove, blackToMove(currentPosition), text);
+        if (text[4] == ' ') text[4] = '\0';
+    }
     std::memcpy(moveText, text, sizeof text);
     if (engineParams.PostThinking == 1 && engineParams.xboardMode) {
         engineMessage("0 0 0 0 %s (move from book)\n", moveText);

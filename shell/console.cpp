@@ -118,6 +118,7 @@ void cmdMoveTime(const char* line) {
 // user had, moves and all.
 void cmdSetBoard(const char* line) {
     const Scacchiera first = PositionStack[0];
+    const CastlingSetup castling = castlingSetup;
     Scacchiera* const top = currentPosition;
     const std::int32_t moves = timeControl.movesPlayed;
     setStartPosition();
@@ -126,6 +127,7 @@ void cmdSetBoard(const char* line) {
         return;
     }
     PositionStack[0] = first;
+    setCastlingSetup(castling);
     currentPosition = top;
     timeControl.movesPlayed = moves;
     std::printf("FEN load Error\n");

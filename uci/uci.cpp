@@ -439,8 +439,10 @@ void ponderhitCommand() {
 // FEN leaves it as it was.
 Scacchiera savedStack[STACK_SIZE];
 std::ptrdiff_t savedTop = 0;
+CastlingSetup savedCastling = STANDARD_CASTLING;
 
 void savePosition() {
+    savedCastling = castlingSetup;
     savedTop = currentPosition - PositionStack;
     std::memcpy(savedStack, PositionStack, sizeof(Scacchiera) * std::size_t(savedTop + 1));
 }
@@ -448,6 +450,7 @@ void savePosition() {
 void restorePosition() {
     std::memcpy(PositionStack, savedStack, sizeof(Scacchiera) * std::size_t(savedTop + 1));
     currentPosition = PositionStack + savedTop;
+    setCastlingSetup(savedCastling);
 }
 
 void positionCommand(Words& words) {
@@ -520,6 +523,7 @@ void showOptions() {
     sendLine("option name Move Overhead type spin default %d min 0 max %d", options.moveOverhead,
              MAX_MOVE_OVERHEAD);
     sendLine("option name Threads type spin default %d min 1 max %d", engineParams.Threads, MAX_THREADS);
+    sendLine("option name UCI_Chess960 type check default false");
 }
 
 bool readBool(const std::string& value, int& out) {
@@ -600,6 +604,11 @@ void setoptionCommand(Words& words) {
         if (readSpin(name, value, 0, MAX_MOVE_OVERHEAD, n)) options.moveOverhead = n;
     } else if (sameWord(name, "Threads")) {
         if (readSpin(name, value, 1, MAX_THREADS, n)) ep.Threads = n;
+    } else if (sameWord(name, "UCI_Chess960")) {
+        if (readBool(value, n))
+            castlingText = n ? CASTLING_KING_TAKES_ROOK : CASTLING_STANDARD;
+        else
+            sendInfo("UCI_Chess960 needs true or false");
     } else {
         sendInfo("unknown option %s", name.c_str());
     }
@@ -669,6 +678,7 @@ void uciLoop(const char* firstLine) {
     ep.xboardMode = 0;
     ep.PostThinking = 1;
     options = UciOptions();
+    castlingText = CASTLING_STANDARD;
     options.maxDepthSetting = ep.MaxDepth >= 1 && ep.MaxDepth <= MAX_PLY ? ep.MaxDepth : MAX_PLY;
     options.moveTimeSetting = timeControl.maxTime > 0 ? timeControl.maxTime : NO_TIME_LIMIT;
     if (ep.HashSize < MIN_HASH_MB || ep.HashSize > MAX_HASH_MB) {

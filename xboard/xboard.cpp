@@ -292,7 +292,7 @@ void analyze() {
 int cmdProtover(const char*) {
     std::printf(
         "feature ping=1 setboard=1 debug=1 playother=0 analyze=1 colors=0 usermove=1 "
-        "memory=1 time=1 reuse=0 myname=\"%s\" name=1 done=1\n",
+        "memory=1 time=1 reuse=0 myname=\"%s\" name=1 variants=\"normal,fischerandom\" done=1\n",
         ENGINE_NAME);
     return READ_NEXT;
 }
@@ -302,8 +302,22 @@ int cmdNew(const char*) {
     engineParams.gameOver = 0;
     searchInfo.stop = 0;
     setStartPosition();
+    castlingText = CASTLING_STANDARD;
     hashClear(engineParams.hashEntries);
     return CHECK_MOVE;
+}
+
+// variant fischerandom: Chess960 until the next new, castling moves as
+// O-O and O-O-O as xboard writes them there.
+int cmdVariant(const char* line) {
+    const char* name = argumentOf(line, "variant");
+    if (std::strcmp(name, "fischerandom") == 0)
+        castlingText = CASTLING_O_O;
+    else if (std::strcmp(name, "normal") == 0)
+        castlingText = CASTLING_STANDARD;
+    else
+        std::printf("Error (unknown command): %s\n", line);
+    return READ_NEXT;
 }
 
 int cmdPost(const char*) {
@@ -491,6 +505,7 @@ const XbCommand Commands[] = {
     {"analyze", EXACT, cmdAnalyze, {P::IGNORED, T::HELD}},
     {"exit", EXACT, cmdExit, {P::EXIT, T::HELD}},
     {"setboard", PREFIX, cmdSetboard, {P::ENDS, T::WITHDRAWS}},
+    {"variant", PREFIX, cmdVariant, {P::ENDS, T::WITHDRAWS}},
     {"sd", PREFIX, cmdDepth, {P::IGNORED, T::HELD}},
     {"st", PREFIX, cmdMoveTime, {P::IGNORED, T::HELD}},
     {"memory", PREFIX, cmdMemory, {P::IGNORED, T::HELD}},

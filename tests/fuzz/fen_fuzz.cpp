@@ -1,8 +1,10 @@
 // Fuzz target: FEN text and coordinate moves. The first line is given to
-// loadFen, every further line to parseAndMakeMove. A rejected FEN or move
-// leaves the position record as it was; an accepted one leaves a record
-// whose key and material score agree with a fresh computation, and every
-// legal move of it can be made and taken back.
+// loadFen, every further line to parseAndMakeMove, once in standard chess
+// and once in Chess960 (castling rights of any rook, castling moves as the
+// king taking its rook). A rejected FEN or move leaves the position record
+// as it was; an accepted one leaves a record whose key and material score
+// agree with a fresh computation, and every legal move of it can be made
+// and taken back.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -51,17 +53,8 @@ void walkLegalMoves() {
     }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    initAttackTables();
-    std::freopen("/dev/null", "w", stdout);
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > 4096) return 0;
-    const std::string text(reinterpret_cast<const char*>(data), size);
+// The input's FEN and moves in the current castling notation.
+void playInput(const std::string& text) {
     std::size_t start = 0;
     std::size_t end = text.find('\n');
     const std::string fen = text.substr(0, end);
@@ -71,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!loadFen(fen.c_str())) {
         check(currentPosition == PositionStack && sameRecord(*currentPosition, start0),
               "a rejected FEN changed the position");
-        return 0;
+        return;
     }
     checkConsistent("key or score wrong after loadFen");
     walkLegalMoves();
@@ -92,5 +85,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     if (moves) walkLegalMoves();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    initAttackTables();
+    std::freopen("/dev/null", "w", stdout);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > 4096) return 0;
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    castlingText = CASTLING_STANDARD;
+    playInput(text);
+    castlingText = CASTLING_KING_TAKES_ROOK;
+    playInput(text);
+    castlingText = CASTLING_STANDARD;
     return 0;
 }

@@ -16,6 +16,41 @@
 
 namespace vendolino::testing {
 
+// The back rank of Chess960 start position n (0-959, 518 the standard
+// one) in white's letters: bishops, queen and knights placed by the digits
+// of n, then rook, king, rook on the three squares left.
+inline std::string chess960Rank(int n) {
+    std::string rank(8, ' ');
+    auto place = [&rank](char piece, int index) {
+        for (int f = 0; f < 8; ++f)
+            if (rank[f] == ' ' && index-- == 0) {
+                rank[f] = piece;
+                return;
+            }
+    };
+    rank[2 * (n % 4) + 1] = 'B';
+    n /= 4;
+    rank[2 * (n % 4)] = 'B';
+    n /= 4;
+    place('Q', n % 6);
+    n /= 6;
+    static const int Knights[10][2] = {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 2}, {1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 4}};
+    place('N', Knights[n][1]);
+    place('N', Knights[n][0]);
+    place('R', 0);
+    place('K', 0);
+    place('R', 0);
+    return rank;
+}
+
+// The start position of Chess960 (or, with two numbers, of double Chess960)
+// as four EPD fields in X-FEN: white's rank from `white`, black's from `black`.
+inline std::string chess960Start(int white, int black) {
+    std::string top = chess960Rank(black);
+    for (char& c : top) c = char(c - 'A' + 'a');
+    return top + "/pppppppp/8/8/8/8/PPPPPPPP/" + chess960Rank(white) + " w KQkq -";
+}
+
 // A fresh stack holding fen as its root position; a FEN the loader refuses
 // fails the test.
 inline void loadPosition(const char* fen) {

@@ -14,47 +14,26 @@
 #include <regex>
 #include <string>
 
+#include "support/board_util.h"
 #include "support/engine_process.h"
+#include "support/peers.h"
 #include "uci/uci_session.h"
 
+using vendolino::testing::chess960Start;
+using vendolino::testing::haveStockfish;
+using vendolino::testing::jobs;
 using vendolino::testing::readFile;
+using vendolino::testing::runIn;
 using vendolino::testing::ScratchDir;
+using vendolino::testing::Stockfish;
 
 namespace {
-
-const char* const Stockfish = "/usr/games/stockfish";
 
 std::string fastchessPath() {
     const std::string shared = vendolino::testing::sharedDir();
     if (shared.empty()) return "";
     const std::string path = shared + "/clients/fastchess/fastchess";
     return access(path.c_str(), X_OK) == 0 ? path : "";
-}
-
-// Stockfish from the Debian package, installed when it is missing.
-bool haveStockfish() {
-    if (access(Stockfish, X_OK) == 0) return true;
-    const int rc = std::system("apt-get install -y -qq --no-install-recommends stockfish >/dev/null 2>&1");
-    (void)rc;
-    return access(Stockfish, X_OK) == 0;
-}
-
-// Run a shell command in dir; its exit status and what it printed.
-int runIn(const std::string& dir, const std::string& command, std::string& output) {
-    const std::string full = "cd '" + dir + "' && " + command + " 2>&1";
-    std::FILE* f = popen(full.c_str(), "r");
-    if (!f) return -1;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) output.append(buf, n);
-    const int st = pclose(f);
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
-
-int jobs() {
-    const char* j = std::getenv("VENDOLINO_JOBS");
-    const int n = j && *j ? std::atoi(j) : 4;
-    return n < 1 ? 1 : n > 4 ? 4 : n;
 }
 
 TEST(Fastchess, CompliancePassesEveryStep) {
@@ -72,24 +51,22 @@ TEST(Fastchess, CompliancePassesEveryStep) {
         << out;
 }
 
-TEST(Fastchess, MatchAgainstStockfishPlaysCleanly) {
-    const std::string fastchess = fastchessPath();
-    if (fastchess.empty()) GTEST_SKIP() << "no ../shared/clients/fastchess: the match runner is not there";
-    if (!haveStockfish()) GTEST_SKIP() << "stockfish (Debian package) is not installed and cannot be";
-    const std::string openings = vendolino::testing::sharedDir() + "/openings/book8.epd";
-    ScratchDir dir;
+// Twenty games against Stockfish at Skill Level 3, 10 s + 0.1 s, from the
+// openings given (fastchess's -openings arguments, and more arguments
+// before them such as a variant) in the scratch folder dir: every game is
+// played to its end, none of ours ends by a forfeit (time, illegal move), a
+// disconnect or a stall, and the runner finds no fault in what we print.
+void playCleanMatch(const std::string& fastchess, const ScratchDir& dir, const std::string& arguments) {
     constexpr int Games = 20;
     const std::string command =
         "timeout 1200 '" + fastchess + "' -engine cmd=" VENDOLINO_BINARY " dir=. name=vendolino" +
         " -engine cmd=" + Stockfish + " name=stockfish 'option.Skill Level=3' option.Hash=16" +
         " -each tc=10+0.1 -rounds " + std::to_string(Games / 2) + " -games 2 -repeat -concurrency " +
-        std::to_string(jobs()) + " -openings file=" + openings + " format=epd order=random" +
-        " -pgnout file=games.pgn -log file=fastchess.log level=warn";
+        std::to_string(jobs()) + " " + arguments + " -pgnout file=games.pgn -log file=fastchess.log level=warn";
     std::string out;
     const int status = runIn(dir.path(), command, out);
     EXPECT_EQ(status, 0) << out;
     const std::string pgn = readFile(dir.path() + "/games.pgn");
-
     std::map<std::string, int> results;
     const std::regex tag("\\[Result \"([^\"]*)\"\\]");
     for (auto it = std::sregex_iterator(pgn.begin(), pgn.end(), tag); it != std::sregex_iterator(); ++it)
@@ -129,3 +106,25 @@ TEST(Fastchess, MatchAgainstStockfishPlaysCleanly) {
 }
 
 }  // namespace
+
+TEST(Fastchess, MatchAgainstStockfishPlaysCleanly) {
+    const std::string fastchess = fastchessPath();
+    if (fastchess.empty()) GTEST_SKIP() << "no ../shared/clients/fastchess: the match runner is not there";
+    if (!haveStockfish()) GTEST_SKIP() << "stockfish (Debian package) is not installed and cannot be";
+    const std::string openings = vendolino::testing::sharedDir() + "/openings/book8.epd";
+    ScratchDir dir;
+    playCleanMatch(fastchess, dir, "-openings file=" + openings + " format=epd order=random");
+}
+
+// Chess960 from start positions the test writes: the runner sends
+// UCI_Chess960 and the castling moves as the king taking its rook.
+TEST(Fastchess, Chess960MatchAgainstStockfishPlaysCleanly) {
+    const std::string fastchess = fastchessPath();
+    if (fastchess.empty()) GTEST_SKIP() << "no ../shared/clients/fastchess: the match runner is not there";
+    if (!haveStockfish()) GTEST_SKIP() << "stockfish (Debian package) is not installed and cannot be";
+    ScratchDir dir;
+    std::string epd;
+    for (int n = 7; n < 960; n += 97) epd += chess960Start(n, n) + "\n";
+    vendolino::testing::writeFile(dir.path(), "chess960.epd", epd);
+    playCleanMatch(fastchess, dir, "-variant fischerandom -openings file=chess960.epd format=epd order=sequential");
+}

@@ -90,6 +90,7 @@ TEST(UciEntry, HandshakeAfterTheBannerListsEveryOption) {
         "option name SyzygyProbeLimit type spin default 4 min 3 max 7",
         "option name Move Overhead type spin default 30 min 0 max 5000",
         "option name Threads type spin default 1 min 1 max 64",
+        "option name UCI_Chess960 type check default false",
         "uciok",
     };
     const std::string name = s.expect("^id name", 10);

@@ -62,6 +62,21 @@ int summaryNumber(const std::string& json, const std::string& key, bool engineFi
     return std::stoi(m[1]);
 }
 
+// Both games of a match.py summary played to their end, none of ours lost
+// on time, by an illegal move or a false claim, and the engine never died.
+void expectCleanMatch(const std::string& summary, int status, const std::string& log) {
+    EXPECT_EQ(status, 0) << log;
+    EXPECT_EQ(summaryNumber(summary, "games_played", false), 2) << summary;
+    EXPECT_EQ(summaryNumber(summary, "lost_on_time", true), 0) << summary;
+    EXPECT_EQ(summaryNumber(summary, "illegal_move_forfeits", true), 0) << summary;
+    EXPECT_EQ(summaryNumber(summary, "false_claims", true), 0) << summary;
+    EXPECT_TRUE(std::regex_search(summary, std::regex("\"crashes\": \\{\\s*\"engine\": \\[\\]")))
+        << summary;
+    EXPECT_TRUE(std::regex_search(summary,
+                                  std::regex("\"illegal_moves_reported_by_xboard\": \\[\\]")))
+        << summary;
+}
+
 // Hint lines of the engine (the first engine in xboard's log) and ponder
 // hits: the opponent's next move, as xboard passes it on, is the hinted one.
 struct PonderCount {
@@ -122,16 +137,7 @@ TEST(RealGuiMatch, ShortMatchAgainstPhalanx) {
         if (attempt == 2) GTEST_SKIP() << "the peer crashed in both matches:\n" << summary;
     }
     ASSERT_FALSE(summary.empty()) << "status " << status << "\n" << log;
-    EXPECT_EQ(status, 0) << log;
-    EXPECT_EQ(summaryNumber(summary, "games_played", false), 2) << summary;
-    EXPECT_EQ(summaryNumber(summary, "lost_on_time", true), 0) << summary;
-    EXPECT_EQ(summaryNumber(summary, "illegal_move_forfeits", true), 0) << summary;
-    EXPECT_EQ(summaryNumber(summary, "false_claims", true), 0) << summary;
-    EXPECT_TRUE(std::regex_search(summary, std::regex("\"crashes\": \\{\\s*\"engine\": \\[\\]")))
-        << summary;
-    EXPECT_TRUE(std::regex_search(summary,
-                                  std::regex("\"illegal_moves_reported_by_xboard\": \\[\\]")))
-        << summary;
+    expectCleanMatch(summary, status, log);
 
     // The GUI took the feature line although the banner's prompt has no
     // newline: it accepts every feature, protocol 2 with usermove included.
@@ -145,4 +151,36 @@ TEST(RealGuiMatch, ShortMatchAgainstPhalanx) {
     const PonderCount ponder = ponderCount(debug);
     EXPECT_GE(ponder.hints, 2) << debug;
     EXPECT_GE(ponder.hits, 1) << debug;
+}
+
+// Chess960 under the real GUI: xboard plays variant fischerandom from
+// start positions the test writes, with Stockfish at Skill Level 3 through
+// polyglot; both games end without an illegal move, a forfeit or a crash.
+TEST(RealGuiMatch, Chess960AgainstStockfishThroughPolyglot) {
+    const std::string shared = vendolino::testing::sharedDir();
+    const std::string match = shared + "/tools/match.py";
+    if (shared.empty() || !exists(match)) GTEST_SKIP() << "no shared tools folder with match.py";
+    for (const char* tool : {"/usr/games/xboard", "/usr/bin/Xvfb", "/usr/games/polyglot", "/usr/games/stockfish"})
+        if (!exists(tool)) GTEST_SKIP() << tool << " is not installed";
+
+    const std::string dir = vendolino::testing::makeScratchDir();
+    vendolino::testing::writeFile(dir, "vendolino.ini",
+                                  "[ENGINE]\nHashSize=16\nPawnHashSize=4\n[BOOK]\nBook=0\n[TABLEBASE]\nSyzygy=0\n");
+    // a start position in which king and rook may change places at once
+    vendolino::testing::writeFile(dir, "chess960.fen", "nrbbqkrn/pppppppp/8/8/8/8/PPPPPPPP/NRBBQKRN w KQkq - 0 1\n");
+    const std::string out = dir + "/match";
+    const int status = run({"python3", match, "-n", "2", "--tc", "10+0.1", "--peer-uci", "--peer-option",
+                            "Skill Level=3", "--openings", dir + "/chess960.fen", "--xboard-arg=-variant",
+                            "--xboard-arg=fischerandom", "--engine-dir", dir, "--out", out, "--timeout", "400",
+                            VENDOLINO_BINARY, "stockfish"},
+                           dir + "/match.log");
+    const std::string summary = readFile(out + "/summary.json");
+    const std::string log = readFile(dir + "/match.log");
+    ASSERT_FALSE(summary.empty()) << "status " << status << "\n" << log;
+    expectCleanMatch(summary, status, log);
+    const std::string debug = readFile(out + "/xboard.debug");
+    EXPECT_NE(debug.find(">first : accepted variants"), std::string::npos);
+    EXPECT_NE(debug.find(">first : variant fischerandom"), std::string::npos) << debug;
+    const std::string pgn = readFile(out + "/games.pgn");
+    EXPECT_NE(pgn.find("[Variant \"fischerandom\"]"), std::string::npos) << pgn;
 }

@@ -17,7 +17,7 @@ namespace {
 
 const char* const FeatureLine =
     "feature ping=1 setboard=1 debug=1 playother=0 analyze=1 colors=0 usermove=1 memory=1 "
-    "time=1 reuse=0 myname=\"vendolino 0.12\" name=1 done=1";
+    "time=1 reuse=0 myname=\"vendolino 0.12\" name=1 variants=\"normal,fischerandom\" done=1";
 
 const char* const MoveRe = "^move [a-h][1-8][a-h][1-8]";
 
@@ -367,4 +367,46 @@ TEST(XboardProtocol, BookMoves) {
             }
         }
     }
+}
+
+// variant fischerandom: setboard takes X-FEN and Shredder-FEN, castling
+// comes in and goes out as O-O and O-O-O; new is standard chess again,
+// where O-O is no move, and an unknown variant is an unknown command.
+TEST(XboardProtocol, FischerandomCastlesAsOO) {
+    XbSession s(scratch());
+    handshake(s);
+    struct Step {
+        const char* line;
+        std::vector<std::string> answer;
+    };
+    const std::vector<Step> steps = {
+        {"variant fischerandom", {}},
+        {"force", {}},
+        {"setboard rkr5/pppppppp/8/8/8/8/PPPPPPPP/RKR5 w CAca - 0 1", {}},
+        {"usermove O-O-O", {"Illegal move: O-O-O"}},  // the c1 rook stands on the king's path
+        {"usermove O-O", {}},
+        {"usermove O-O", {}},
+        {"setboard 2rkr3/2p1p3/8/8/8/8/8/RK6 w A - 0 1", {}},
+        {"new", {}},
+        {"force", {}},
+        {"setboard r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1", {}},
+        {"usermove O-O", {"Illegal move: O-O"}},
+        {"usermove e1g1", {}},
+        {"variant crazyhouse", {"Error (unknown command): variant crazyhouse"}},
+    };
+    int n = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.line);
+        s.send(step.line);
+        EXPECT_EQ(withoutComments(untilPong(s, ++n)), step.answer) << s.transcript();
+        if (std::string(step.line).rfind("setboard 2rkr3", 0) == 0) {
+            // the only mate is the long castle
+            s.send("sd 3");
+            s.send("go");
+            EXPECT_FALSE(s.expect("^move O-O-O$", 20).empty()) << s.transcript();
+            EXPECT_FALSE(s.expect("^1-0 \\{White mates\\}$", 5).empty()) << s.transcript();
+        }
+    }
+    s.send("quit");
+    EXPECT_EQ(s.waitExit(10), 0);
 }
