@@ -53,7 +53,7 @@ struct EvalBreakdown;
 // table: its position stack and current record, its node counter, the
 // king-danger flag and attack maps of its evaluation, its pawn table, the
 // breakdown a recorded evaluation fills (the console's; helpers have none),
-// and its history and killers. The main thread's record is mainThread, whose
+// its history and killers, and the deepest record its search has reached. The main thread's record is mainThread, whose
 // stack is PositionStack; the front ends, the console and every function
 // without a record argument work on it. Helper threads of a parallel
 // search each own one, on a copy of the game history.
@@ -70,6 +70,7 @@ struct SearchThread {
     std::uint8_t attAvv[64];
     std::int32_t history[2][64][64];
     std::uint32_t killer[MAX_PLY][2];
+    Scacchiera* peak;                       // deepest record searched since the search reset it
 };
 
 extern SearchThread mainThread;

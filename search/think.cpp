@@ -21,13 +21,21 @@
 
 namespace vendolino {
 
-SearchThread mainThread{PositionStack, PositionStack, 0, {}, 0, nullptr, 0, &evalBreakdown, {}, {}, {}, {}};
+SearchThread mainThread{PositionStack, PositionStack, 0, {}, 0, nullptr, 0, &evalBreakdown,
+                        {}, {}, {}, {}, PositionStack};
 SearchInfo searchInfo{0, mainThread.nodes, {}, {}, {}, {}, 0, {}};
 LineRecord gs_lineH;
 std::uint64_t searchNodes;
 std::uint64_t searchNodeLimit = UINT64_MAX;
 ThinkingWriter thinkingWriter = nullptr;
 RootMoveFilter rootMoveFilter = nullptr;
+RootMoveWatcher rootMoveWatcher = nullptr;
+int rootMoveBase = 0;
+int thinkingLineNumber = 0;
+ScoreBound thinkingBound = BOUND_EXACT;
+std::uint64_t tbHits = 0;
+
+int selDepth() { return int(mainThread.peak - currentPosition); }
 
 namespace {
 
@@ -69,6 +77,24 @@ void extendLineFromTable(LineRecord& line, int depth) {
     }
     for (; made > 0; --made) takeBack();
     searchInfo.nodes = nodes;
+}
+
+// The thinking lines of an iteration of several lines, best first, each
+// scored as a search of one line shows its score, held together in the
+// output.
+void printLines(int depth, bool tbRoot, std::int32_t tbScore) {
+    flockfile(stdout);
+    for (int k = 0; k < pvLineCount; ++k) {
+        const PvLine& line = pvLines[k];
+        thinkingLineNumber = k + 1;
+        thinkingBound = line.bound;
+        printThinking(depth, tbRoot && tbScore > line.score ? tbScore : line.score);
+        const LineRecord copy = line.line;
+        printLine(copy);
+    }
+    thinkingLineNumber = 0;
+    thinkingBound = BOUND_EXACT;
+    funlockfile(stdout);
 }
 
 // The head of the line waiting for its moves when a writer takes over.
@@ -137,6 +163,7 @@ std::int16_t rootSearch(SearchThread& t, RootMove* list, int count, std::int16_t
             takeBack(t);
             continue;
         }
+        if (rootMoveWatcher && &t == &mainThread) rootMoveWatcher(move, rootMoveBase + i + 1);
         const int value = -search(t, std::int16_t(depth - 1), 1, std::int16_t(-beta),
                                   std::int16_t(-raised), child, std::int16_t(mateBound - 1), true,
                                   false, tbMen);
@@ -165,6 +192,10 @@ Mossa think(bool onThread) {
     // 1. Fresh tables and the legal root moves.
     searchInfo.depth = 0;
     searchNodes = 0;
+    tbHits = 0;
+    pvLineCount = 0;
+    thinkingLineNumber = 0;
+    thinkingBound = BOUND_EXACT;
     helperNodesAtIteration = helperNodes();
     std::memset(history, 0, sizeof history);
     hashClear(engineParams.hashEntries);
@@ -204,7 +235,9 @@ Mossa think(bool onThread) {
     if (engineParams.Syzygy != 0 &&
         popCount(occupied(currentPosition)) <= engineParams.SyzygyMen) {
         std::int32_t dtz = 0;
+        const int probed = count;
         if (rootProbe(list, count, tbScore, dtz)) {
+            tbHits += std::uint64_t(probed);
             tbRoot = true;
             tbMen = 0;
             if (count > 1) sortByTbValue(list, 0, count - 1);
@@ -220,6 +253,8 @@ Mossa think(bool onThread) {
     int alpha = -FULL_WINDOW, beta = FULL_WINDOW;
     Mossa best = 0;
     bool completed = false;
+    const int lines = searchMultiPV < count ? searchMultiPV : count;
+    int peakDepth = 0;
     while (depth <= engineParams.MaxDepth) {
         const std::int32_t elapsed = elapsedCentis();
         if (elapsed > 100 && timeControl.allocatedTime / elapsed == 1 && alpha != -FULL_WINDOW &&
@@ -231,11 +266,16 @@ Mossa think(bool onThread) {
         helperNodesAtIteration = helperNodes();
         searchInfo.depth = depth;
         std::memset(killer, 0, sizeof killer);
+        // A depth searched again after a failed window counts as one
+        // iteration.
+        if (depth != peakDepth) mainThread.peak = currentPosition;
+        peakDepth = depth;
         if (depth > 2 && tbMen != 0 && count > 1) sortByScore(list, 0, count - 1);
 
-        const int score = rootSearch(mainThread, list, count, std::int16_t(depth),
-                                     std::int16_t(alpha), std::int16_t(beta), gs_lineH, MATE_BOUND,
-                                     tbMen);
+        const int score =
+            lines > 1 ? searchLines(list, count, lines, depth, tbMen)
+                      : rootSearch(mainThread, list, count, std::int16_t(depth), std::int16_t(alpha),
+                                   std::int16_t(beta), gs_lineH, MATE_BOUND, tbMen);
         countNodes();
         if (searchInfo.stop) break;
 
@@ -247,7 +287,16 @@ Mossa think(bool onThread) {
             searchInfo.threadBest = gs_lineH.argmove[0];
         else
             searchInfo.ponderMove = gs_lineH.argmove[1];
-        if (engineParams.PostThinking == 1) {
+        if (lines > 1) {
+            // Every line is exact; the next iteration goes a ply deeper.
+            alpha = -FULL_WINDOW;
+            beta = FULL_WINDOW;
+            // With helper threads each line goes on from the table as line 1 did.
+            pvLines[0].line = gs_lineH;
+            for (int k = 1; k < lines && helpers > 0; ++k) extendLineFromTable(pvLines[k].line, depth);
+            if (engineParams.PostThinking == 1) printLines(depth, tbRoot, tbScore);
+        } else if (engineParams.PostThinking == 1) {
+            thinkingBound = score <= alpha ? BOUND_UPPER : score >= beta ? BOUND_LOWER : BOUND_EXACT;
             flockfile(stdout);
             printThinking(depth, shown);
             const LineRecord copy = gs_lineH;
