@@ -203,22 +203,26 @@ Mossa think(bool onThread) {
     std::memset(list, 0, sizeof list);
     int count = 0;
     genLegalRootMoves(list, count);
+    const int legalMoves = count;
     if (rootMoveFilter && count > 0) rootMoveFilter(list, count);
     // Without a legal move every iteration scores the mate or the stalemate
     // at once, with an empty line: the line of an earlier search must not
     // be shown or played.
     if (count == 0) std::memset(&gs_lineH, 0, sizeof gs_lineH);
 
-    // 2. A single legal move is played without searching.
-    if (count == 1) {
+    // 2. A single legal move is played without searching. One move left
+    // of several by the filter is searched: its score is what was asked.
+    if (count == 1 && legalMoves == 1) {
         // The line goes out in pieces: held whole, so that the input
         // thread's replies (clock echoes, pong) never land inside it.
         flockfile(stdout);
+        thinkingLineNumber = searchMultiPV > 1 ? 1 : 0;
         printThinking(0, 0);
         std::memset(&gs_lineH, 0, sizeof gs_lineH);
         gs_lineH.count = 1;
         gs_lineH.argmove[0] = list[0].move;
         printLine(gs_lineH);
+        thinkingLineNumber = 0;
         funlockfile(stdout);
         if (onThread)
             searchInfo.threadBest = list[0].move;

@@ -69,6 +69,8 @@ struct Session {
     std::int32_t moveTimeSetting = NO_TIME_LIMIT;
     // Plies of the last position command's move list.
     int pliesFromStart = 0;
+    int multiPV = 1;
+    int analyseMode = 0;
 };
 
 Session session;
@@ -162,9 +164,15 @@ void writeInfo(std::int32_t depth, std::int32_t score, const LineRecord& line) {
     } else {
         std::snprintf(scoreText, sizeof scoreText, "cp %d", int(score));
     }
-    std::string text = "info depth " + std::to_string(depth) + " score " + scoreText + " nodes " +
-                       std::to_string(nodes) + " nps " + std::to_string(nps) + " time " +
-                       std::to_string(ms > 0 ? ms : 0);
+    std::string text =
+        "info depth " + std::to_string(depth) + " seldepth " + std::to_string(selDepth());
+    if (thinkingLineNumber > 0) text += " multipv " + std::to_string(thinkingLineNumber);
+    text += std::string(" score ") + scoreText;
+    if (thinkingBound == BOUND_LOWER) text += " lowerbound";
+    if (thinkingBound == BOUND_UPPER) text += " upperbound";
+    text += " nodes " + std::to_string(nodes) + " nps " + std::to_string(nps) + " hashfull " +
+            std::to_string(hashFull()) + " tbhits " + std::to_string(tbHits) + " time " +
+            std::to_string(ms > 0 ? ms : 0);
     // The line's moves as far as they are legal one after the other, and
     // no further than a draw by repetition or the fifty-move rule: a GUI
     // rejects a principal variation with a move that cannot be played.
@@ -184,8 +192,26 @@ void writeInfo(std::int32_t depth, std::int32_t score, const LineRecord& line) {
     text += '\n';
     std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
-    // go mate N: a mate in N or fewer is what was asked for.
-    if (mateLimit > 0 && mateMoves > 0 && mateMoves <= mateLimit) searchInfo.stop = 1;
+    // go mate N: a mate in N or fewer is what was asked for (by line 1).
+    if (mateLimit > 0 && mateMoves > 0 && mateMoves <= mateLimit && thinkingLineNumber <= 1)
+        searchInfo.stop = 1;
+}
+
+// Milliseconds since the go of the running search, and when the last
+// currmove line went out.
+std::int32_t goTime = 0, lastCurrMove = 0;
+
+// The root move under search, once the search has run a second, and no
+// more often than CURRMOVE_GAP milliseconds.
+constexpr std::int32_t CURRMOVE_AFTER = 1000, CURRMOVE_GAP = 250;
+void writeCurrentMove(Mossa move, int number) {
+    const std::int32_t now = getTimeMs();
+    if (now - goTime < CURRMOVE_AFTER || now - lastCurrMove < CURRMOVE_GAP) return;
+    lastCurrMove = now;
+    char text[6];
+    uciMoveText(move, request.black, text);
+    std::printf("info currmove %s currmovenumber %d\n", text, number);
+    std::fflush(stdout);
 }
 
 void keepSearchMoves(RootMove* list, int& count) {
@@ -445,6 +471,9 @@ void goCommand(Words& words) {
         applyTimeLimits(r);
     }
     answerAllowed = waits ? 0 : 1;
+    goTime = getTimeMs();
+    lastCurrMove = goTime - CURRMOVE_GAP;
+    searchMultiPV = session.multiPV;
     searching = true;
     if (pthread_create(&searchThreadId, nullptr, searchMain, nullptr) != 0) {
         sendInfo("Errore nella creazione del thread 1");
@@ -555,6 +584,8 @@ void showOptions() {
     sendLine("option name Move Overhead type spin default %d min 0 max %d", session.moveOverhead,
              MAX_MOVE_OVERHEAD);
     sendLine("option name Threads type spin default %d min 1 max %d", engineParams.Threads, MAX_THREADS);
+    sendLine("option name MultiPV type spin default 1 min 1 max %d", MAX_LINES);
+    sendLine("option name UCI_AnalyseMode type check default false");
 }
 
 bool readBool(const std::string& value, int& out) {
@@ -639,6 +670,10 @@ void setoptionCommand(Words& words) {
         if (readSpin(name, value, 0, MAX_MOVE_OVERHEAD, n)) session.moveOverhead = n;
     } else if (sameWord(name, "Threads")) {
         if (readSpin(name, value, 1, MAX_THREADS, n)) ep.Threads = n;
+    } else if (sameWord(name, "MultiPV")) {
+        if (readSpin(name, value, 1, MAX_LINES, n)) session.multiPV = n;
+    } else if (sameWord(name, "UCI_AnalyseMode")) {
+        if (!readBool(value, session.analyseMode)) sendInfo("UCI_AnalyseMode needs true or false");
     } else {
         sendInfo("unknown option %s", name.c_str());
     }
@@ -735,6 +770,7 @@ void uciLoop(const char* firstLine) {
     hashClear(ep.hashEntries);
     thinkingWriter = writeInfo;
     rootMoveFilter = keepSearchMoves;
+    rootMoveWatcher = writeCurrentMove;
 
     std::string line = firstLine;
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
@@ -750,6 +786,8 @@ void uciLoop(const char* firstLine) {
 
     thinkingWriter = nullptr;
     rootMoveFilter = nullptr;
+    rootMoveWatcher = nullptr;
+    searchMultiPV = 1;
     searchNodeLimit = UINT64_MAX;
     endOutputRelay();
     ep.quitRequested = 1;
