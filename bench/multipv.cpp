@@ -9,6 +9,8 @@
 #include "board/position.h"
 #include "config/params.h"
 #include "config/runtime.h"
+#include "frontend/report.h"
+#include "search/limits.h"
 #include "search/searchbench.h"
 #include "search/think.h"
 
@@ -28,7 +30,6 @@ double nowSeconds() {
 
 int benchMultiPV() {
     const std::int32_t savedThreads = engineParams.Threads;
-    const int savedLines = searchMultiPV;
     engineParams.Threads = 1;
     setUpSearchBench();  // its table messages before the header
     std::printf("multipv: seconds to depth %d of each search benchmark position, one thread\n", DEPTH);
@@ -43,12 +44,13 @@ int benchMultiPV() {
             setUpSearchBench();
             setStartPosition();
             loadFen(SearchBenchPositions[i].fen);
-            engineParams.MaxDepth = DEPTH;
-            searchMultiPV = LineCounts[c];
-            searchInfo.stop = 0;
-            searchInfo.startTime = getTimeMs();
+            SearchLimits limits;
+            limits.depth = DEPTH;
+            limits.multiPV = LineCounts[c];
+            startClock(limits);
+            ColumnReporter quiet;  // PostThinking is off: nothing printed
             const double start = nowSeconds();
-            think(false);
+            think(limits, quiet);
             const double seconds = nowSeconds() - start;
             total[c] += seconds;
             nodes[c] += searchNodes;
@@ -57,7 +59,6 @@ int benchMultiPV() {
         }
         std::printf("\n");
     }
-    searchMultiPV = savedLines;
     engineParams.Threads = savedThreads;
     std::printf("%-3s", "all");
     for (double s : total) std::printf(" %10.3f s", s);

@@ -10,7 +10,6 @@
 
 namespace vendolino {
 
-int searchMultiPV = 1;
 PvLine pvLines[MAX_LINES];
 int pvLineCount = 0;
 
@@ -36,7 +35,7 @@ void bringToFront(RootMove* list, int from, int count, Mossa m) {
 std::int32_t searchLines(RootMove* list, int count, int lines, int depth, std::int16_t tbMen) {
     for (int k = 0; k < lines; ++k) {
         int alpha = -FULL_WINDOW, beta = FULL_WINDOW;
-        if (k < pvLineCount && pvLines[k].bound == BOUND_EXACT) {
+        if (k < pvLineCount && pvLines[k].bound == Bound::EXACT) {
             int unused = 0;
             nextWindow(pvLines[k].score, unused, alpha, beta);
         }
@@ -58,7 +57,7 @@ std::int32_t searchLines(RootMove* list, int count, int lines, int depth, std::i
             alpha = -FULL_WINDOW;
             beta = FULL_WINDOW;
         }
-        line.bound = BOUND_EXACT;
+        line.bound = Bound::EXACT;
         bringToFront(list, k, count, line.line.argmove[0]);
         list[k].score = line.score;
     }

@@ -1,4 +1,5 @@
-// Iterative deepening, the root search and the thinking lines.
+// Iterative deepening and the root search; the thinking lines go to the
+// reporter.
 #include "search/think.h"
 
 #include <bit>
@@ -26,14 +27,11 @@ SearchThread mainThread{PositionStack, PositionStack, 0, {}, 0, nullptr, 0, &eva
 SearchInfo searchInfo{0, mainThread.nodes, {}, {}, {}, {}, 0, {}};
 LineRecord gs_lineH;
 std::uint64_t searchNodes;
-std::uint64_t searchNodeLimit = UINT64_MAX;
-ThinkingWriter thinkingWriter = nullptr;
-RootMoveFilter rootMoveFilter = nullptr;
-RootMoveWatcher rootMoveWatcher = nullptr;
+StopLimits stopLimits;
 int rootMoveBase = 0;
-int thinkingLineNumber = 0;
-ScoreBound thinkingBound = BOUND_EXACT;
 std::uint64_t tbHits = 0;
+// The reporter of the running think, told of the root moves as they come.
+SearchReporter* rootReporter = nullptr;
 
 int selDepth() { return int(mainThread.peak - currentPosition); }
 
@@ -79,58 +77,59 @@ void extendLineFromTable(LineRecord& line, int depth) {
     searchInfo.nodes = nodes;
 }
 
-// The thinking lines of an iteration of several lines, best first, each
-// scored as a search of one line shows its score, held together in the
-// output.
-void printLines(int depth, bool tbRoot, std::int32_t tbScore) {
-    flockfile(stdout);
-    for (int k = 0; k < pvLineCount; ++k) {
-        const PvLine& line = pvLines[k];
-        thinkingLineNumber = k + 1;
-        thinkingBound = line.bound;
-        printThinking(depth, tbRoot && tbScore > line.score ? tbScore : line.score);
-        const LineRecord copy = line.line;
-        printLine(copy);
+// Only the root moves among limits' search moves, when any of them is
+// legal; otherwise every move.
+void keepSearchMoves(const SearchLimits& limits, RootMove* list, int& count) {
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        bool wanted = false;
+        for (int k = 0; k < limits.searchMoveCount && !wanted; ++k)
+            wanted = limits.searchMoves[k] == list[i].move;
+        if (wanted) list[kept++] = list[i];
     }
-    thinkingLineNumber = 0;
-    thinkingBound = BOUND_EXACT;
-    funlockfile(stdout);
+    if (kept > 0) count = kept;
 }
 
-// The head of the line waiting for its moves when a writer takes over.
-std::int32_t pendingDepth = 0, pendingScore = 0;
+// Reports line as line number lineNumber of depth with its score: the
+// iteration's nodes (every thread's since it started) and the search's so far.
+void reportLine(SearchReporter& reporter, int depth, int score, int searchScore, Bound bound,
+                bool forced, const LineRecord& source = gs_lineH, int lineNumber = 1) {
+    const std::int32_t now = getTimeMs();
+    const std::int32_t start = searchInfo.startTime;
+    searchInfo.elapsed = centisBetween(start, now);
+    const std::int32_t ms = std::int32_t(std::uint32_t(now) - std::uint32_t(start));
+    const LineRecord copy = source;
+    const SearchLine line{depth,
+                          score,
+                          searchScore,
+                          bound,
+                          lineNumber,
+                          searchInfo.nodes + (helperNodes() - helperNodesAtIteration),
+                          searchNodes,
+                          searchInfo.elapsed,
+                          ms > 0 ? ms : 0,
+                          copy,
+                          forced,
+                          selDepth(),
+                          tbHits};
+    reporter.completedLine(line);
+}
 
 }  // namespace
 
-void printThinking(std::int32_t depth, std::int32_t score) {
-    std::fflush(stdout);
-    searchInfo.elapsed = elapsedCentis();
-    if (thinkingWriter) {
-        pendingDepth = depth;
-        pendingScore = score;
-        return;
-    }
-    const std::uint64_t helped = helperNodes() - helperNodesAtIteration;
-    std::printf("%2d %6d %6d %10ld ", depth, score, searchInfo.elapsed,
-                long(searchInfo.nodes + helped));
+void startClock(const SearchLimits& limits) {
+    stopLimits.allocatedTime = limits.allocatedTime;
+    stopLimits.moveTimeLimit = limits.moveTimeLimit;
+    stopLimits.nodes = limits.nodes > 0 ? limits.nodes : UINT64_MAX;
+    searchInfo.stop = 0;
+    searchInfo.startTime = getTimeMs();
 }
 
-void printLine(const LineRecord& line) {
-    if (thinkingWriter) {
-        thinkingWriter(pendingDepth, pendingScore, line);
-        return;
-    }
-    bool black = blackToMove(currentPosition);
-    const std::uint32_t count = line.count < MAX_PLY ? line.count : MAX_PLY;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (line.argmove[i] == 0) continue;
-        char text[6];
-        formatMove(line.argmove[i], black, text);
-        std::printf("%s ", text);
-        black = !black;
-    }
-    std::printf("\n");
-    std::fflush(stdout);
+void restartClock(std::int32_t allocatedTime, std::int32_t moveTimeLimit) {
+    stopLimits.allocatedTime = allocatedTime;
+    stopLimits.moveTimeLimit = moveTimeLimit;
+    searchInfo.stop = 0;
+    searchInfo.startTime = getTimeMs();
 }
 
 void sortByScore(RootMove* list, int first, int last) {
@@ -163,7 +162,7 @@ std::int16_t rootSearch(SearchThread& t, RootMove* list, int count, std::int16_t
             takeBack(t);
             continue;
         }
-        if (rootMoveWatcher && &t == &mainThread) rootMoveWatcher(move, rootMoveBase + i + 1);
+        if (rootReporter && &t == &mainThread) rootReporter->currentMove(move, rootMoveBase + i + 1);
         const int value = -search(t, std::int16_t(depth - 1), 1, std::int16_t(-beta),
                                   std::int16_t(-raised), child, std::int16_t(mateBound - 1), true,
                                   false, tbMen);
@@ -186,16 +185,14 @@ std::int16_t rootSearch(SearchThread& t, RootMove* list, int count, std::int16_t
     return std::int16_t(raised);
 }
 
-Mossa think(bool onThread) {
+Mossa think(const SearchLimits& limits, SearchReporter& reporter) {
     makeRoomForGameMove();
 
-    // 1. Fresh tables and the legal root moves.
+    // Fresh tables and the legal root moves.
     searchInfo.depth = 0;
     searchNodes = 0;
     tbHits = 0;
     pvLineCount = 0;
-    thinkingLineNumber = 0;
-    thinkingBound = BOUND_EXACT;
     helperNodesAtIteration = helperNodes();
     std::memset(history, 0, sizeof history);
     hashClear(engineParams.hashEntries);
@@ -204,34 +201,24 @@ Mossa think(bool onThread) {
     int count = 0;
     genLegalRootMoves(list, count);
     const int legalMoves = count;
-    if (rootMoveFilter && count > 0) rootMoveFilter(list, count);
+    if (limits.searchMoveCount > 0 && count > 0) keepSearchMoves(limits, list, count);
     // Without a legal move every iteration scores the mate or the stalemate
     // at once, with an empty line: the line of an earlier search must not
     // be shown or played.
     if (count == 0) std::memset(&gs_lineH, 0, sizeof gs_lineH);
 
-    // 2. A single legal move is played without searching. One move left
-    // of several by the filter is searched: its score is what was asked.
+    // A single legal move is played without searching. One move left of
+    // several by the search moves is searched: its score is what was asked.
     if (count == 1 && legalMoves == 1) {
-        // The line goes out in pieces: held whole, so that the input
-        // thread's replies (clock echoes, pong) never land inside it.
-        flockfile(stdout);
-        thinkingLineNumber = searchMultiPV > 1 ? 1 : 0;
-        printThinking(0, 0);
         std::memset(&gs_lineH, 0, sizeof gs_lineH);
         gs_lineH.count = 1;
         gs_lineH.argmove[0] = list[0].move;
-        printLine(gs_lineH);
-        thinkingLineNumber = 0;
-        funlockfile(stdout);
-        if (onThread)
-            searchInfo.threadBest = list[0].move;
-        else
-            searchInfo.ponderMove = 0;
+        reportLine(reporter, 0, 0, 0, Bound::EXACT, true);
+        reporter.bestMove(list[0].move, 0);
         return list[0].move;
     }
 
-    // 3. Tablebase root: with few pieces left only the moves that keep the
+    // Tablebase root: with few pieces left only the moves that keep the
     // result are searched, fastest zeroing first, and the tree needs no probes.
     std::int16_t tbMen = std::int16_t(engineParams.SyzygyMen);
     bool tbRoot = false;
@@ -248,20 +235,21 @@ Mossa think(bool onThread) {
         }
     }
 
-    // 4-5. Deepen with an aspiration window around the last score, helper
+    // Deepen with an aspiration window around the last score, helper
     // threads beside.
-    int depth = engineParams.MinDepth;
-    const int helpers =
-        count > 0 ? startHelpers(list, count, tbMen != 0, depth, engineParams.MaxDepth) : 0;
+    int depth = limits.minDepth > 0 ? limits.minDepth : engineParams.MinDepth;
+    const int maxDepth = limits.depth > 0 ? limits.depth : engineParams.MaxDepth;
+    const int helpers = count > 0 ? startHelpers(list, count, tbMen != 0, depth, maxDepth) : 0;
     helperNodesCounted = helperNodes();
     int alpha = -FULL_WINDOW, beta = FULL_WINDOW;
-    Mossa best = 0;
+    Mossa best = 0, ponder = 0;
     bool completed = false;
-    const int lines = searchMultiPV < count ? searchMultiPV : count;
+    const int lines = limits.multiPV < count ? limits.multiPV : count;
     int peakDepth = 0;
-    while (depth <= engineParams.MaxDepth) {
+    rootReporter = &reporter;
+    while (depth <= maxDepth) {
         const std::int32_t elapsed = elapsedCentis();
-        if (elapsed > 100 && timeControl.allocatedTime / elapsed == 1 && alpha != -FULL_WINDOW &&
+        if (elapsed > 100 && stopLimits.allocatedTime / elapsed == 1 && alpha != -FULL_WINDOW &&
             beta != FULL_WINDOW) {
             searchInfo.stop = 1;
             break;
@@ -286,48 +274,52 @@ Mossa think(bool onThread) {
         best = gs_lineH.argmove[0];
         completed = true;
         if (helpers > 0) extendLineFromTable(gs_lineH, depth);
+        ponder = gs_lineH.argmove[1];
         const int shown = tbRoot && tbScore > score ? tbScore : score;
-        if (onThread)
-            searchInfo.threadBest = gs_lineH.argmove[0];
-        else
-            searchInfo.ponderMove = gs_lineH.argmove[1];
         if (lines > 1) {
             // Every line is exact; the next iteration goes a ply deeper.
+            // With helper threads each line goes on from the table as line
+            // 1 did.
             alpha = -FULL_WINDOW;
             beta = FULL_WINDOW;
-            // With helper threads each line goes on from the table as line 1 did.
             pvLines[0].line = gs_lineH;
-            for (int k = 1; k < lines && helpers > 0; ++k) extendLineFromTable(pvLines[k].line, depth);
-            if (engineParams.PostThinking == 1) printLines(depth, tbRoot, tbScore);
-        } else if (engineParams.PostThinking == 1) {
-            thinkingBound = score <= alpha ? BOUND_UPPER : score >= beta ? BOUND_LOWER : BOUND_EXACT;
-            flockfile(stdout);
-            printThinking(depth, shown);
-            const LineRecord copy = gs_lineH;
-            printLine(copy);
-            funlockfile(stdout);
+            for (int k = 0; k < lines; ++k) {
+                PvLine& pv = pvLines[k];
+                if (k > 0 && helpers > 0) extendLineFromTable(pv.line, depth);
+                reportLine(reporter, depth, tbRoot && tbScore > pv.score ? tbScore : pv.score, pv.score,
+                           pv.bound, false, pv.line, k + 1);
+            }
+        } else {
+            const Bound bound = score <= alpha ? Bound::UPPER : score >= beta ? Bound::LOWER : Bound::EXACT;
+            reportLine(reporter, depth, shown, score, bound, false);
         }
         // A mate found at ply p scores MATE_BOUND - p: (p + 1) / 2 moves.
+        char text[32];
         if (score > MATE_FOUND) {
-            std::printf("Mate in% d \n", (MATE_BOUND + 1 - score) / 2);
-            std::fflush(stdout);
-            engineParams.ponderEnabled = 0;
+            std::snprintf(text, sizeof text, "Mate in% d \n", (MATE_BOUND + 1 - score) / 2);
+            reporter.message(text);
         }
         if (score < -MATE_FOUND) {
-            std::printf("Mated to% d \n", (score + MATE_BOUND) / 2);
-            std::fflush(stdout);
-            engineParams.ponderEnabled = 0;
+            std::snprintf(text, sizeof text, "Mated to% d \n", (score + MATE_BOUND) / 2);
+            reporter.message(text);
+        }
+        // A mate as short as the one asked for ends the search.
+        if (limits.mate > 0 && shown > MATE_FOUND && (MATE_BOUND + 1 - shown) / 2 <= limits.mate) {
+            searchInfo.stop = 1;
+            break;
         }
         nextWindow(score, depth, alpha, beta);
     }
+    rootReporter = nullptr;
     stopHelpers();
     searchNodes += helperNodes() - helperNodesCounted;
 
     // No completed iteration: play the first legal move rather than none.
     if (!completed || best == 0) {
-        if (!onThread) searchInfo.ponderMove = 0;
+        reporter.bestMove(list[0].move, 0);
         return list[0].move;
     }
+    reporter.bestMove(best, ponder);
     return best;
 }
 

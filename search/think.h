@@ -6,14 +6,10 @@
 #include "board/movegen.h"
 #include "config/params.h"
 #include "config/runtime.h"
+#include "search/limits.h"
+#include "search/report.h"
 
 namespace vendolino {
-
-// A principal variation.
-struct LineRecord {
-    std::uint32_t count;
-    std::uint32_t argmove[MAX_PLY];
-};
 
 extern LineRecord gs_lineH;
 
@@ -22,43 +18,20 @@ extern LineRecord gs_lineH;
 // iteration).
 extern std::uint64_t searchNodes;
 
-// Nodes a search may visit over all its iterations; the stop poll looks at
-// it with the clock, every 1024 nodes. No limit by default.
-extern std::uint64_t searchNodeLimit;
-
-// A front end with its own thinking-line form takes the lines over: while
-// set, printThinking prints nothing and printLine hands depth, score and
-// line to it instead of printing the columns.
-using ThinkingWriter = void (*)(std::int32_t depth, std::int32_t score, const LineRecord& line);
-extern ThinkingWriter thinkingWriter;
-
-// How a shown score relates to the true one: exact, or a bound from an
-// aspiration window the score fell out of (at most it: below the window;
-// at least it: above).
-enum ScoreBound : std::uint8_t { BOUND_EXACT = 0, BOUND_UPPER = 1, BOUND_LOWER = 2 };
-
-// Lines a search finds per iteration when several are asked for: each line
-// the best of the root moves the lines before it leave, best first.
+// Lines a search finds per iteration when several are asked for
+// (SearchLimits' multiPV): each line the best of the root moves the lines
+// before it leave, best first.
 constexpr int MAX_LINES = 256;
 struct PvLine {
     std::int32_t score;
-    ScoreBound bound;
+    Bound bound;
     LineRecord line;
 };
 
-// Lines of every iteration (1 by default, up to MAX_LINES); a search takes
-// no more than it has root moves to search.
-extern int searchMultiPV;
 // The lines of the last completed iteration of a search of several lines,
 // pvLineCount of them (0 after a search of one line).
 extern PvLine pvLines[MAX_LINES];
 extern int pvLineCount;
-
-// What a thinking line reports beside depth, score and moves, set before
-// printThinking: its line number among several (1 ... K; 0 when the search
-// finds one line) and its score's bound.
-extern int thinkingLineNumber;
-extern ScoreBound thinkingBound;
 
 // Successful tablebase probes of the last search (the root filter counts
 // one per root move it probed).
@@ -68,26 +41,18 @@ extern std::uint64_t tbHits;
 // has reached in the iteration under way (quiescence included).
 int selDepth();
 
-// While set, the main thread calls it before it searches each root move,
-// with the move (already made: currentPosition stands after it) and its
-// place in the iteration's order (1 for the first).
-using RootMoveWatcher = void (*)(Mossa move, int number);
-extern RootMoveWatcher rootMoveWatcher;
-// Root moves before the list rootSearch is given, for the watcher's count:
-// the search of a later line searches the moves the earlier ones left.
+// Root moves before the list rootSearch is given, for the count of the
+// reporter's currentMove: the search of a later line searches the moves
+// the earlier ones left.
 extern int rootMoveBase;
 
-// While set, think lets it cut the legal root moves down (count stays at
-// least 1 when it was) before searching them.
-using RootMoveFilter = void (*)(RootMove* list, int& count);
-extern RootMoveFilter rootMoveFilter;
-
-// Search the current position and return the move to play: the best move
-// of the last completed iteration, the first legal move when no iteration
-// completed, 0 when there is no legal move (each depth then still prints its
-// thinking line, scored as mated or stalemated). onThread selects whether
-// threadBest or ponderMove follows the iterations.
-Mossa think(bool onThread);
+// The one entry to the search: search the current position within limits
+// and return the move to play: the best move of the last completed
+// iteration, the first legal move when no iteration completed, 0 when there
+// is no legal move (each depth then still reports its line, scored as mated
+// or stalemated). The reports go to reporter, from this thread. The time
+// limits and the clock are set before, by startClock (search/limits.h).
+Mossa think(const SearchLimits& limits, SearchReporter& reporter);
 
 // Search the root moves list[0 .. count-1] in list order with the window
 // (alpha, beta); writes each move's score into its entry and the line of
@@ -119,11 +84,5 @@ void nextWindow(int v, int& depth, int& alpha, int& beta);
 // Quicksort of root entries first..last by descending score. Ties come out
 // in the order the partition leaves them.
 void sortByScore(RootMove* list, int first, int last);
-
-// Head of a thinking line: depth, score, centiseconds, nodes.
-void printThinking(std::int32_t depth, std::int32_t score);
-
-// Tail of a thinking line: the moves of line from the current position.
-void printLine(const LineRecord& line);
 
 }  // namespace vendolino

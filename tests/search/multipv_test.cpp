@@ -12,6 +12,8 @@
 #include "board/position.h"
 #include "config/params.h"
 #include "config/runtime.h"
+#include "frontend/report.h"
+#include "search/limits.h"
 #include "search/search.h"
 #include "search/think.h"
 #include "search/tt.h"
@@ -30,14 +32,13 @@ protected:
         engineParams.Threads = 1;
         setStartPosition();
     }
-    void TearDown() override { searchMultiPV = 1; }
-
-    // think(false) with K lines; its printed output.
+    // think as the console runs it, with K lines; its printed output.
     static std::string thinkWith(int lines, Mossa& move) {
-        searchMultiPV = lines;
+        SearchLimits limits;
+        limits.multiPV = lines;
+        ColumnReporter reporter;
         ::testing::internal::CaptureStdout();
-        move = think(false);
-        searchMultiPV = 1;
+        move = think(limits, reporter);
         return ::testing::internal::GetCapturedStdout();
     }
 
@@ -107,7 +108,7 @@ TEST_F(MultiPv, LinesAreDistinctLegalAndBestFirst) {
         for (int k = 0; k < pvLineCount; ++k) {
             SCOPED_TRACE(k);
             EXPECT_TRUE(legal(pvLines[k].line));
-            EXPECT_EQ(pvLines[k].bound, BOUND_EXACT);
+            EXPECT_EQ(pvLines[k].bound, Bound::EXACT);
             first.insert(pvLines[k].line.argmove[0]);
             if (k > 0) {
                 EXPECT_GE(pvLines[k - 1].score, pvLines[k].score);

@@ -9,6 +9,7 @@
 
 #include "config/params.h"
 #include "config/runtime.h"
+#include "search/limits.h"
 #include "search/tt.h"
 
 namespace vendolino::testing {
@@ -23,8 +24,8 @@ inline void prepareSearch(int syzygy) {
     engineParams.Syzygy = syzygy;
     engineParams.SyzygyMen = 5;
     engineParams.ponderEnabled = 0;
-    timeControl.moveTimeLimit = 720000;
-    timeControl.allocatedTime = 720000;
+    stopLimits.moveTimeLimit = 720000;
+    stopLimits.allocatedTime = 720000;
     searchInfo.stop = 0;
     searchInfo.startTime = getTimeMs();
 }

@@ -17,6 +17,7 @@
 #include "config/params.h"
 #include "config/runtime.h"
 #include "search/think.h"
+#include "support/console_think.h"
 #include "search/timectl.h"
 #include "search/tt.h"
 #include "support/board_util.h"
@@ -309,7 +310,7 @@ TEST_F(ThinkOnTablebaseRoot, PlaysAKeptMoveAndShowsAtLeastTheTablebaseScore) {
         SCOPED_TRACE(c.fen);
         load(c.fen);
         ::testing::internal::CaptureStdout();
-        const Mossa m = think(false);
+        const Mossa m = vendolino::testing::consoleThink();
         const std::string out = ::testing::internal::GetCapturedStdout();
         char t[6];
         moveText(m, t);
