@@ -19,9 +19,8 @@ extern LineRecord gs_lineH;
 extern std::uint64_t searchNodes;
 
 // Lines a search finds per iteration when several are asked for
-// (SearchLimits' multiPV): each line the best of the root moves the lines
-// before it leave, best first.
-constexpr int MAX_LINES = 256;
+// (SearchLimits' multiPV, at most MAX_LINES): each line the best of the
+// root moves the lines before it leave, best first.
 struct PvLine {
     std::int32_t score;
     Bound bound;

@@ -129,6 +129,10 @@ void readWhileThinking() {
 
 }  // namespace
 
+bool changesAnalysis(const char* line) {
+    return startsWith(line, "exclude") || startsWith(line, "include") || startsWith(line, "option");
+}
+
 int heldLinesWaiting() { return heldNext < heldCount; }
 
 int takeHeldLine(char* line) {
@@ -237,6 +241,11 @@ void* inputReader(void* pendingBuffer) {
         if (runningKind == ANALYSIS_SEARCH && isWord(line, "force")) {
             if (searchInfo.stop) return nullptr;
             continue;
+        }
+        if (runningKind == ANALYSIS_SEARCH && changesAnalysis(line)) {
+            engineParams.pendingLine = 1;
+            stopSearch();
+            return nullptr;
         }
         // Lines that end the game or change the position cannot wait for
         // the search: dropping them would leave the engine thinking after

@@ -47,6 +47,11 @@ void* analysisThread(void* unused);
 void* ownMoveThread(void* unused);
 void* inputReader(void* pendingBuffer);
 
+// Lines that change what an analysis searches (the moves left out, the
+// number of lines): they end the running analysis, which starts again
+// with them.
+bool changesAnalysis(const char* line);
+
 // The reader alone, for an analysis that has no position to search: it
 // returns after one line, with what it left as during a search.
 void readWithoutSearch();
