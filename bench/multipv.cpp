@@ -9,8 +9,8 @@
 #include "board/position.h"
 #include "config/params.h"
 #include "config/runtime.h"
-#include "frontend/report.h"
 #include "search/limits.h"
+#include "search/report.h"
 #include "search/searchbench.h"
 #include "search/think.h"
 
@@ -21,6 +21,14 @@ namespace {
 constexpr int LineCounts[] = {1, 2, 4, 8};
 constexpr int COUNTS = sizeof LineCounts / sizeof LineCounts[0];
 constexpr int DEPTH = 12;
+
+// The lines and messages of the timed searches go nowhere.
+class Silent : public SearchReporter {
+public:
+    void completedLine(const SearchLine&) override {}
+    void message(const char*) override {}
+    void bestMove(Mossa, Mossa) override {}
+};
 
 double nowSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -48,7 +56,7 @@ int benchMultiPV() {
             limits.depth = DEPTH;
             limits.multiPV = LineCounts[c];
             startClock(limits);
-            ColumnReporter quiet;  // PostThinking is off: nothing printed
+            Silent quiet;
             const double start = nowSeconds();
             think(limits, quiet);
             const double seconds = nowSeconds() - start;
