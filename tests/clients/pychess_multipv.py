@@ -10,7 +10,6 @@ usage: pychess_multipv.py ENGINE SHARED"""
 import ast
 import os
 import re
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -38,22 +37,9 @@ def panel_updates(out):
 
 def main():
     engine, shared = sys.argv[1], sys.argv[2]
-    analyze = os.path.join(shared, "clients", "pychess", "pyc_analyze.py")
-    if not os.path.exists(analyze):
-        clientlib.skip("no " + analyze, shared=True)
-    clientlib.need_packages(["pychess", "xvfb", "stockfish"])
-    clientlib.need_pychess()
+    analyze = clientlib.pychess_analyzer(shared)
     with clientlib.Run("pychess-multipv", shared) as run:
-        run.start_xvfb()
-        command, log = run.logged_engine(engine, "vendolino")
-        try:
-            r = subprocess.run([clientlib.SYSTEM_PYTHON, analyze, command, run.dir,
-                                os.path.join(run.dir, "driver.log")],
-                               env=run.env(PYC_PROTOCOL="uci", PYC_LINES=str(LINES)), cwd=run.dir,
-                               timeout=120, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-            out = r.stdout
-        except subprocess.TimeoutExpired as e:
-            out = (e.stdout or b"").decode(errors="replace") + "\n(the session did not end)"
+        out, log = clientlib.run_analysis(run, analyze, engine, PYC_PROTOCOL="uci", PYC_LINES=str(LINES))
         run.check("TOTAL analyze emissions" in out, "the session ran to its end")
         run.check("lines requested %d, granted %d" % (LINES, LINES) in out,
                   "PyChess was granted %d lines" % LINES)
