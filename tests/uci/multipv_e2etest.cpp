@@ -181,18 +181,27 @@ TEST(UciMultiPv, SearchmovesAndTheTablebaseFilterLimitTheLines) {
     // A won KQ v K: the moves that leave the queen to be taken draw, and the
     // filter drops them.
     const char* const kqk = "8/8/8/8/8/2k5/8/KQ6 w - - 0 1";
-    s.send(std::string("position fen ") + kqk);
-    s.send("go depth 3");
-    depths = byDepth(infoLines(s.untilBestMove(30)));
-    ASSERT_FALSE(depths.empty()) << s.transcript();
-    const std::vector<std::string>& top = depths.rbegin()->second;
     const std::size_t legal = legalMoves(kqk).size();
-    EXPECT_LT(top.size(), legal) << s.transcript();
-    EXPECT_GE(top.size(), 2u) << s.transcript();
-    expectLines(kqk, top, top.size());
-    for (const auto& info : top) {
-        EXPECT_GE(scoreOf(info), 10000) << info;
-        EXPECT_GE(fieldOf(info, "tbhits"), (long long)legal) << info;
+    std::size_t kept = 0;
+    for (int lines : {300, 3}) {
+        SCOPED_TRACE(lines);
+        s.send("setoption name MultiPV value " + std::to_string(lines));
+        s.send(std::string("position fen ") + kqk);
+        s.send("go depth 3");
+        depths = byDepth(infoLines(s.untilBestMove(30)));
+        ASSERT_FALSE(depths.empty()) << s.transcript();
+        const std::vector<std::string>& top = depths.rbegin()->second;
+        if (lines == 300) {
+            // Every move the filter keeps has its line, and no other.
+            kept = top.size();
+            EXPECT_LT(kept, legal) << s.transcript();
+            EXPECT_GE(kept, 3u) << s.transcript();
+        }
+        expectLines(kqk, top, lines == 300 ? kept : 3);
+        for (const auto& info : top) {
+            EXPECT_GE(scoreOf(info), 10000) << info;
+            EXPECT_GE(fieldOf(info, "tbhits"), (long long)legal) << info;
+        }
     }
     s.send("quit");
     EXPECT_EQ(s.waitExit(5), 0);
