@@ -193,6 +193,7 @@ Mossa think(const SearchLimits& limits, SearchReporter& reporter) {
     searchNodes = 0;
     tbHits = 0;
     pvLineCount = 0;
+    mainThread.peak = currentPosition;
     helperNodesAtIteration = helperNodes();
     std::memset(history, 0, sizeof history);
     hashClear(engineParams.hashEntries);

@@ -74,6 +74,7 @@ void expectLines(const std::string& fen, const std::vector<std::string>& lines, 
         const std::string& info = lines[k];
         EXPECT_TRUE(std::regex_search(info, std::regex(InfoRe))) << info;
         EXPECT_EQ(fieldOf(info, "multipv"), (long long)(k + 1)) << info;
+        EXPECT_GE(fieldOf(info, "seldepth"), fieldOf(info, "depth")) << info;
         const std::vector<std::string> pv = pvOf(info);
         ASSERT_FALSE(pv.empty()) << info;
         EXPECT_TRUE(legalLine(fen, pv)) << info;
@@ -254,6 +255,13 @@ TEST(UciMultiPv, InfoFieldsBoundsAndCurrentMove) {
     }
     EXPECT_GE(seen, 1) << s.transcript();
     EXPECT_LE(seen, 10) << s.transcript();
+    // The single legal move after a deep search: its line reached no ply.
+    s.send(std::string("position fen ") + OneMove);
+    s.send("go depth 3");
+    const std::vector<std::string> forced = infoLines(s.untilBestMove(30));
+    ASSERT_EQ(forced.size(), 1u) << s.transcript();
+    EXPECT_EQ(fieldOf(forced[0], "seldepth"), 0) << forced[0];
+    EXPECT_EQ(fieldOf(forced[0], "multipv"), 1) << forced[0];
     // The option is taken without a word.
     EXPECT_EQ(s.transcript().find("info string UCI_AnalyseMode"), std::string::npos) << s.transcript();
     EXPECT_EQ(s.transcript().find("info string unknown option"), std::string::npos) << s.transcript();
