@@ -188,8 +188,12 @@ void* inputReader(void* pendingBuffer) {
             std::fflush(stdout);
             break;
         case WhilePondering::ANALYSIS:
-            // Pondering has no use for them.
-            if (runningKind != ANALYSIS_SEARCH) break;
+            // While pondering they wait for the loop, which runs them after
+            // the ponder search: they change later searches.
+            if (runningKind != ANALYSIS_SEARCH) {
+                holdLine(line, false);
+                break;
+            }
             engineParams.pendingLine = 1;
             stopSearch();
             return nullptr;

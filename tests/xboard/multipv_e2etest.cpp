@@ -155,4 +155,21 @@ TEST_F(XboardMultiPv, OwnThinkingShowsTheLinesAndPlaysLineOne) {
     EXPECT_EQ(moveOf(move), lines.at(4)[0].moves[0]) << s().transcript();
 }
 
+// A line count sent while the engine ponders waits for the ponder search to
+// end and applies to the searches after it.
+TEST_F(XboardMultiPv, LineCountSentWhilePonderingAppliesAfterIt) {
+    // The engine ponders from its second move on; no black move can stop d2d4.
+    for (const char* l : {"new", "hard", "post", "sd 5", "time 30000", "otim 30000", "usermove e2e4"})
+        s().send(l);
+    ASSERT_FALSE(s().expect("^move ", 30).empty()) << s().transcript();
+    for (const char* l : {"time 29000", "otim 29000", "usermove d2d4"}) s().send(l);
+    ASSERT_FALSE(s().expect("^Hint: ", 30).empty()) << s().transcript();
+    s().send("option MultiPV=2");
+    ASSERT_TRUE(s().absent("^Error", 0.3)) << s().transcript();
+    for (const char* l : {"force", "easy", "sd 3", "go"}) s().send(l);
+    const auto lines = linesUpTo(s(), 3, 2);
+    expectLines(lines, 3, 2);
+    EXPECT_FALSE(s().expect("^move ", 30).empty()) << s().transcript();
+}
+
 }  // namespace
