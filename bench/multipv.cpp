@@ -11,7 +11,7 @@
 #include "config/runtime.h"
 #include "search/limits.h"
 #include "search/report.h"
-#include "search/searchbench.h"
+#include "shell/searchbench.h"
 #include "search/think.h"
 
 namespace vendolino {

@@ -66,9 +66,9 @@ protected:
         bool ok = line.count >= 1;
         while (ok && made < line.count) {
             ok = isLegalMove(line.argmove[made]);
-            if (ok) makeMove(line.argmove[made++]);
+            if (ok) makeMove(mainThread, line.argmove[made++]);
         }
-        for (std::uint32_t i = 0; i < made; ++i) takeBack();
+        for (std::uint32_t i = 0; i < made; ++i) takeBack(mainThread);
         return ok;
     }
 

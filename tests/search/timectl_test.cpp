@@ -167,12 +167,12 @@ TEST_F(TimeAllocation, StopPoll) {
         searchInfo.nodes = c.nodes;
         stopLimits.moveTimeLimit = c.moveTimeLimit;
         stopLimits.allocatedTime = c.allocated;
-        EXPECT_EQ(pollStop(), c.stops);
+        EXPECT_EQ(pollStop(mainThread), c.stops);
         EXPECT_EQ(searchInfo.stop, c.stops ? 1 : 0);
     }
     searchInfo.stop = 1;
     searchInfo.nodes = 1;
-    EXPECT_TRUE(pollStop());
+    EXPECT_TRUE(pollStop(mainThread));
 }
 
 TEST(Clock, DifferencesAcrossThe32BitWrap) {

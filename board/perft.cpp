@@ -1,12 +1,12 @@
 // Perft and the console benchmark.
-#include "search/bench.h"
+#include "board/perft.h"
 
 #include <cstdio>
 #include <ctime>
 
 #include "board/fen.h"
 #include "board/makemove.h"
-#include "search/ordering.h"
+#include "board/movegen.h"
 
 namespace vendolino {
 
@@ -36,26 +36,26 @@ inline std::uint64_t eachMove(CaptureList& captures, MoveList& quiets, Visit vis
     return sum;
 }
 
-__attribute__((flatten)) std::uint64_t perftFrom(std::uint32_t depth) {
+__attribute__((flatten)) std::uint64_t perftFrom(MoveStack& t, std::uint32_t depth) {
     CaptureList captures;
     MoveList quiets;
     captures.count = 0;
     quiets.count = 0;
-    genCaptures(captures);
-    genQuiet(quiets);
+    genCaptures(t.pos, captures);
+    genQuiet(t.pos, quiets);
     if (depth == 1) {
         // The last ply: every move is made and tested, and counted when legal.
-        return eachMove(captures, quiets, [](Mossa m) {
-            makeMove(m);
-            const std::uint64_t legal = oppKingAttacked() == 0;
-            takeBack();
+        return eachMove(captures, quiets, [&t](Mossa m) {
+            makeMove(t, m);
+            const std::uint64_t legal = oppKingAttacked(t.pos) == 0;
+            takeBack(t);
             return legal;
         });
     }
-    return eachMove(captures, quiets, [depth](Mossa m) {
-        makeMove(m);
-        const std::uint64_t n = oppKingAttacked() ? 0 : perftFrom(depth - 1);
-        takeBack();
+    return eachMove(captures, quiets, [&t, depth](Mossa m) {
+        makeMove(t, m);
+        const std::uint64_t n = oppKingAttacked(t.pos) ? 0 : perftFrom(t, depth - 1);
+        takeBack(t);
         return n;
     });
 }
@@ -64,7 +64,7 @@ double processorMs() { return double(std::clock()) * 1000.0 / CLOCKS_PER_SEC; }
 
 }  // namespace
 
-std::uint64_t perft(std::uint32_t depth) { return depth == 0 ? 1 : perftFrom(depth); }
+std::uint64_t perft(MoveStack& t, std::uint32_t depth) { return depth == 0 ? 1 : perftFrom(t, depth); }
 
 void runBenchmark() {
     std::printf("Running benchmark. . .\n");
@@ -75,7 +75,7 @@ void runBenchmark() {
         std::fflush(stdout);
         setStartPosition();
         loadFen(r.fen);
-        const std::uint64_t n = r.depth == 0 ? 1 : perft(std::uint32_t(r.depth));
+        const std::uint64_t n = r.depth == 0 ? 1 : perft(gameStack, std::uint32_t(r.depth));
         total += n;
         std::printf("Expected value:         %10lld\n", static_cast<long long>(r.expected));
         std::printf("Calculated value:       %10lld\n\n", static_cast<long long>(n));
