@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/costs.h"
+#include "bench/multipv.h"
 #include "bench/threads.h"
 #include "board/attacks.h"
 #include "board/fen.h"
@@ -586,6 +587,7 @@ constexpr Section Sections[] = {
     {"eval", benchEvaluation, true},
     {"search", benchSearch, true},
     {"threads", benchThreads, true},
+    {"multipv", benchMultiPV, true},
     {"hashclear", benchHashClear, true},
     {"tablebase", benchTablebase, true},
     {"startup", benchStartup, true},

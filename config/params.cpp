@@ -84,6 +84,7 @@ void showParams() {
     std::printf("postThinking:       %i\n", e.PostThinking);
     std::printf("hashSize:           %i MB\n", e.HashSize);
     std::printf("safePly:            %i\n", e.safePly);
+    if (e.multiPV > 1) std::printf("multiPV:            %i\n", e.multiPV);
     std::printf("\n");
     std::printf("[BOOK]\n");
     std::printf("bookFile:           %s\n", e.BookFile);

@@ -36,6 +36,9 @@ struct EngineParams {
     std::atomic<std::int32_t> pondering;
     char opponentName[100];
     std::int32_t xboardMode;
+    // Lines the console and the xboard loop search and show (MultiPV),
+    // 1 to MAX_LINES; 0 is taken as 1.
+    std::int32_t multiPV;
 };
 
 extern EngineParams engineParams;
@@ -50,6 +53,9 @@ constexpr std::int32_t MAX_HASH_MB = 4096;
 
 // Most search threads the Threads setting allows.
 constexpr std::int32_t MAX_THREADS = 64;
+
+// Most lines a search shows per iteration (MultiPV).
+constexpr std::int32_t MAX_LINES = 256;
 
 // The engine plays neither colour.
 constexpr std::uint8_t SIDE_NONE = 99;

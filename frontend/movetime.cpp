@@ -25,6 +25,8 @@ SearchLimits clockLimits() {
     SearchLimits limits;
     limits.allocatedTime = timeControl.allocatedTime;
     limits.moveTimeLimit = timeControl.moveTimeLimit;
+    // Lines nobody sees are not searched.
+    if (engineParams.PostThinking == 1 && engineParams.multiPV > 1) limits.multiPV = engineParams.multiPV;
     return limits;
 }
 

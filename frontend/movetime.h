@@ -14,8 +14,9 @@ namespace vendolino {
 // keeps the time in timeControl.allocatedTime. Returns the time.
 std::int32_t allocateMoveTime(std::int32_t reserve);
 
-// The time limits of timeControl for a search: the last allocation and
-// the hard limit per move.
+// The limits of a console or xboard search: the time limits of
+// timeControl (the last allocation and the hard limit per move), and the
+// multiPV setting's lines while thinking lines are shown.
 SearchLimits clockLimits();
 
 }  // namespace vendolino

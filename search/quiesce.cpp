@@ -59,6 +59,7 @@ std::int16_t quiesce(SearchThread& t, std::int16_t qply, std::int16_t alpha, std
     const Scacchiera* pos = t.pos;
     const TBB chk = checkers(t.pos);
     const bool inCheck = chk != 0;
+    if (t.pos > t.peak) t.peak = t.pos;
 
     // Lazy exit on the incremental score far outside the window.
     if (!inCheck) {

@@ -42,6 +42,10 @@ struct SearchLine {
     const LineRecord& line;
     // The root has one legal move: reported at depth 0, score 0, unsearched.
     bool forced;
+    // Plies to the deepest position the iteration reached, quiescence
+    // included, and the search's successful tablebase probes so far.
+    int selDepth = 0;
+    std::uint64_t tbHits = 0;
 };
 
 // Called by the main search thread only, while the search runs and once
@@ -54,6 +58,10 @@ public:
     virtual void completedLine(const SearchLine& line) = 0;
     // A message in the engine's words, newline included ("Mate in% d \n").
     virtual void message(const char* text) = 0;
+    // Before each root move the main thread searches: the move (already
+    // made, the position stack stands after it) and its place in the
+    // iteration's order, from 1. Nothing by default.
+    virtual void currentMove(Mossa, int) {}
     // Once, as the search ends: the move to play (0 when there is no legal
     // move) and the reply expected after it (0 when none).
     virtual void bestMove(Mossa best, Mossa ponder) = 0;

@@ -98,6 +98,7 @@ std::int16_t search(SearchThread& t, std::int16_t depth, std::int16_t ply, std::
     // The node's window: narrowed by the mate distance, alpha raised by the
     // moves that beat it.
     int alpha = alphaIn, beta = betaIn;
+    if (t.pos > t.peak) t.peak = t.pos;
 
     // Draws by repetition and by the fifty-move rule.
     if (drawnByRule(t.pos)) return 0;
@@ -128,6 +129,7 @@ std::int16_t search(SearchThread& t, std::int16_t depth, std::int16_t ply, std::
         int success = 0;
         const int wdl = probeWdl(success);
         if (success != 0) {
+            ++tbHits;
             const std::int16_t value =
                 std::int16_t(wdl < -1 ? -TB_ROOT_WIN : wdl >= 2 ? TB_ROOT_WIN : 0);
             hashStore(t.pos->key, depth, value, TT_EXACT, entry.move);

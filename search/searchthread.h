@@ -11,13 +11,15 @@ namespace vendolino {
 
 // Everything one search thread works on beside the shared transposition
 // table: its stack and what its evaluation keeps (EvalThread), the node
-// count a helper shows the main thread, and its history and killers. The
+// count a helper shows the main thread, its history and killers, and the
+// deepest record its search has reached (for the iteration's seldepth). The
 // search, the evaluation and the moves take the record they work on; the
 // board and the evaluation see only their parts of it.
 struct SearchThread : EvalThread {
     std::atomic<std::uint32_t> sharedNodes;  // a helper's nodes, for the main thread to read
     std::int32_t history[2][64][64];
     std::uint32_t killer[MAX_PLY][2];
+    Scacchiera* peak;  // deepest record searched since the search reset it
 };
 
 // The main search thread's record, built on the game's stack (gameStack,

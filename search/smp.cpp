@@ -93,6 +93,7 @@ int startHelpers(const RootMove* list, int count, bool sortRoot, int minDepth, i
         h.record.pos = h.stack + top;
         h.record.kingDanger = 0;
         h.record.nodes = 0;
+        h.record.peak = h.record.pos;
         h.record.sharedNodes = 0;
         h.seen = 0;
         // Every other helper runs one iteration ahead, so that the threads

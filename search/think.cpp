@@ -26,13 +26,20 @@ namespace vendolino {
 SearchThread mainThread{{{PositionStack, PositionStack, 0}, 0, nullptr, 0, &evalBreakdown, {}, {}},
                         {},
                         {},
-                        {}};
+                        {},
+                        PositionStack};
 MoveStack& gameStack = mainThread;
 EvalThread& mainEval = mainThread;
 SearchInfo searchInfo{0, mainThread.nodes, {}, {}, {}, {}, 0, {}};
 LineRecord gs_lineH;
 std::uint64_t searchNodes;
 StopLimits stopLimits;
+int rootMoveBase = 0;
+std::uint64_t tbHits = 0;
+// The reporter of the running think, told of the root moves as they come.
+SearchReporter* rootReporter = nullptr;
+
+int selDepth() { return int(mainThread.peak - currentPosition); }
 
 namespace {
 
@@ -87,26 +94,28 @@ void keepSearchMoves(const SearchLimits& limits, RootMove* list, int& count) {
     if (kept > 0) count = kept;
 }
 
-// Reports gs_lineH as the line of depth with its score: the iteration's
-// nodes (every thread's since it started) and the search's so far.
+// Reports line as line number lineNumber of depth with its score: the
+// iteration's nodes (every thread's since it started) and the search's so far.
 void reportLine(SearchReporter& reporter, int depth, int score, int searchScore, Bound bound,
-                bool forced) {
+                bool forced, const LineRecord& source = gs_lineH, int lineNumber = 1) {
     const std::int32_t now = getTimeMs();
     const std::int32_t start = searchInfo.startTime;
     searchInfo.elapsed = centisBetween(start, now);
     const std::int32_t ms = std::int32_t(std::uint32_t(now) - std::uint32_t(start));
-    const LineRecord copy = gs_lineH;
+    const LineRecord copy = source;
     const SearchLine line{depth,
                           score,
                           searchScore,
                           bound,
-                          1,
+                          lineNumber,
                           searchInfo.nodes + (helperNodes() - helperNodesAtIteration),
                           searchNodes,
                           searchInfo.elapsed,
                           ms > 0 ? ms : 0,
                           copy,
-                          forced};
+                          forced,
+                          selDepth(),
+                          tbHits};
     reporter.completedLine(line);
 }
 
@@ -157,6 +166,7 @@ std::int16_t rootSearch(SearchThread& t, RootMove* list, int count, std::int16_t
             takeBack(t);
             continue;
         }
+        if (rootReporter && &t == &mainThread) rootReporter->currentMove(move, rootMoveBase + i + 1);
         const int value = -search(t, std::int16_t(depth - 1), 1, std::int16_t(-beta),
                                   std::int16_t(-raised), child, std::int16_t(mateBound - 1), true,
                                   false, tbMen);
@@ -185,6 +195,9 @@ Mossa think(const SearchLimits& limits, SearchReporter& reporter) {
     // Fresh tables and the legal root moves.
     searchInfo.depth = 0;
     searchNodes = 0;
+    tbHits = 0;
+    pvLineCount = 0;
+    mainThread.peak = currentPosition;
     helperNodesAtIteration = helperNodes();
     std::memset(history, 0, sizeof history);
     hashClear(engineParams.hashEntries);
@@ -192,14 +205,16 @@ Mossa think(const SearchLimits& limits, SearchReporter& reporter) {
     std::memset(list, 0, sizeof list);
     int count = 0;
     genLegalRootMoves(list, count);
+    const int legalMoves = count;
     if (limits.searchMoveCount > 0 && count > 0) keepSearchMoves(limits, list, count);
     // Without a legal move every iteration scores the mate or the stalemate
     // at once, with an empty line: the line of an earlier search must not
     // be shown or played.
     if (count == 0) std::memset(&gs_lineH, 0, sizeof gs_lineH);
 
-    // A single legal move is played without searching.
-    if (count == 1) {
+    // A single legal move is played without searching. One move left of
+    // several by the search moves is searched: its score is what was asked.
+    if (count == 1 && legalMoves == 1) {
         std::memset(&gs_lineH, 0, sizeof gs_lineH);
         gs_lineH.count = 1;
         gs_lineH.argmove[0] = list[0].move;
@@ -216,7 +231,9 @@ Mossa think(const SearchLimits& limits, SearchReporter& reporter) {
     if (engineParams.Syzygy != 0 &&
         popCount(occupied(currentPosition)) <= engineParams.SyzygyMen) {
         std::int32_t dtz = 0;
+        const int probed = count;
         if (rootProbe(list, count, tbScore, dtz)) {
+            tbHits += std::uint64_t(probed);
             tbRoot = true;
             tbMen = 0;
             if (count > 1) sortByTbValue(list, 0, count - 1);
@@ -232,6 +249,9 @@ Mossa think(const SearchLimits& limits, SearchReporter& reporter) {
     int alpha = -FULL_WINDOW, beta = FULL_WINDOW;
     Mossa best = 0, ponder = 0;
     bool completed = false;
+    const int lines = limits.multiPV < count ? limits.multiPV : count;
+    int peakDepth = 0;
+    rootReporter = &reporter;
     while (depth <= maxDepth) {
         const std::int32_t elapsed = elapsedCentis();
         if (elapsed > EARLY_STOP_MIN_TIME && stopLimits.allocatedTime / elapsed == 1 &&
@@ -244,11 +264,16 @@ Mossa think(const SearchLimits& limits, SearchReporter& reporter) {
         helperNodesAtIteration = helperNodes();
         searchInfo.depth = depth;
         std::memset(killer, 0, sizeof killer);
+        // A depth searched again after a failed window counts as one
+        // iteration.
+        if (depth != peakDepth) mainThread.peak = currentPosition;
+        peakDepth = depth;
         if (depth > 2 && tbMen != 0 && count > 1) sortByScore(list, 0, count - 1);
 
-        const int score = rootSearch(mainThread, list, count, std::int16_t(depth),
-                                     std::int16_t(alpha), std::int16_t(beta), gs_lineH, MATE_BOUND,
-                                     tbMen);
+        const int score =
+            lines > 1 ? searchLines(list, count, lines, depth, tbMen)
+                      : rootSearch(mainThread, list, count, std::int16_t(depth), std::int16_t(alpha),
+                                   std::int16_t(beta), gs_lineH, MATE_BOUND, tbMen);
         countNodes();
         if (searchInfo.stop) break;
 
@@ -257,8 +282,23 @@ Mossa think(const SearchLimits& limits, SearchReporter& reporter) {
         if (helpers > 0) extendLineFromTable(gs_lineH, depth);
         ponder = gs_lineH.argmove[1];
         const int shown = tbRoot && tbScore > score ? tbScore : score;
-        const Bound bound = score <= alpha ? Bound::UPPER : score >= beta ? Bound::LOWER : Bound::EXACT;
-        reportLine(reporter, depth, shown, score, bound, false);
+        if (lines > 1) {
+            // Every line is exact; the next iteration goes a ply deeper.
+            // With helper threads each line goes on from the table as line
+            // 1 did.
+            alpha = -FULL_WINDOW;
+            beta = FULL_WINDOW;
+            pvLines[0].line = gs_lineH;
+            for (int k = 0; k < lines; ++k) {
+                PvLine& pv = pvLines[k];
+                if (k > 0 && helpers > 0) extendLineFromTable(pv.line, depth);
+                reportLine(reporter, depth, tbRoot && tbScore > pv.score ? tbScore : pv.score, pv.score,
+                           pv.bound, false, pv.line, k + 1);
+            }
+        } else {
+            const Bound bound = score <= alpha ? Bound::UPPER : score >= beta ? Bound::LOWER : Bound::EXACT;
+            reportLine(reporter, depth, shown, score, bound, false);
+        }
         // A mate found at ply p scores MATE_BOUND - p: (p + 1) / 2 moves.
         char text[32];
         if (score > MATE_FOUND) {
@@ -276,6 +316,7 @@ Mossa think(const SearchLimits& limits, SearchReporter& reporter) {
         }
         nextWindow(score, depth, alpha, beta);
     }
+    rootReporter = nullptr;
     stopHelpers();
     searchNodes += helperNodes() - helperNodesCounted;
 

@@ -19,6 +19,33 @@ extern LineRecord gs_lineH;
 // iteration).
 extern std::uint64_t searchNodes;
 
+// Lines a search finds per iteration when several are asked for
+// (SearchLimits' multiPV, at most MAX_LINES): each line the best of the
+// root moves the lines before it leave, best first.
+struct PvLine {
+    std::int32_t score;
+    Bound bound;
+    LineRecord line;
+};
+
+// The lines of the last completed iteration of a search of several lines,
+// pvLineCount of them (0 after a search of one line).
+extern PvLine pvLines[MAX_LINES];
+extern int pvLineCount;
+
+// Successful tablebase probes of the last search (the root filter counts
+// one per root move it probed).
+extern std::uint64_t tbHits;
+
+// Plies from the root to the deepest position the main thread's search
+// has reached in the iteration under way (quiescence included).
+int selDepth();
+
+// Root moves before the list rootSearch is given, for the count of the
+// reporter's currentMove: the search of a later line searches the moves
+// the earlier ones left.
+extern int rootMoveBase;
+
 // The one entry to the search: search the current position within limits
 // and return the move to play: the best move of the last completed
 // iteration, the first legal move when no iteration completed, 0 when there
@@ -33,6 +60,16 @@ Mossa think(const SearchLimits& limits, SearchReporter& reporter);
 std::int16_t rootSearch(SearchThread& t, RootMove* list, int count, std::int16_t depth,
                         std::int16_t alpha, std::int16_t beta, LineRecord& line,
                         std::int16_t mateBound, std::int16_t tbMen);
+
+// One iteration of a search of lines (2 or more, at most count) at depth:
+// for each line the root moves the earlier lines did not take are searched
+// with an aspiration window around that line's last score (the full window
+// when it fails or there is none), and the move found comes to the front of
+// what is left. The lines are then sorted best first, with the list's front
+// entries in the same order, and written to pvLines, line 1 also to
+// gs_lineH. Returns line 1's score; pvLines is left alone when the search
+// stops within the iteration.
+std::int32_t searchLines(RootMove* list, int count, int lines, int depth, std::int16_t tbMen);
 
 // The window of the iteration after one that returned v: a score outside
 // (alpha, beta) repeats the depth with the full window, one inside goes a

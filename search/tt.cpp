@@ -125,6 +125,14 @@ void hashClear(std::uint64_t) {
 
 std::uint64_t hashTableEntries() { return tableEntries; }
 
+int hashFull() {
+    const std::uint64_t sample = tableEntries < HASHFULL_SAMPLE ? tableEntries : HASHFULL_SAMPLE;
+    if (!table || sample == 0) return 0;
+    std::uint64_t used = 0;
+    for (std::uint64_t i = 0; i < sample; ++i) used += isCurrent(readSlot(table[i])) ? 1 : 0;
+    return int(used * 1000 / sample);
+}
+
 std::int16_t hashProbe(std::uint64_t key, ys_hash& out, std::int16_t depth, std::int16_t alpha,
                        std::int16_t beta) {
     if (!table) {

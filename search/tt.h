@@ -68,4 +68,9 @@ std::uint32_t hashMove(std::uint64_t key);
 // Entries of the table now allocated (0 when there is none).
 std::uint64_t hashTableEntries();
 
+// Slots written since the last clear, per mille, counted over the first
+// HASHFULL_SAMPLE slots (all of them in a smaller table); 0 without a table.
+constexpr std::uint64_t HASHFULL_SAMPLE = 1000;
+int hashFull();
+
 }  // namespace vendolino

@@ -133,6 +133,16 @@ void cmdSetBoard(const char* line) {
     std::printf("FEN load Error\n");
 }
 
+void cmdMultiPV(const char* line) {
+    std::int32_t v = 0;
+    if (wordNumber(line, "multipv", v) && v >= 1 && v <= MAX_LINES) {
+        engineParams.multiPV = v;
+        std::printf("MultiPV set with value %d\n", v);
+    } else {
+        std::printf("Error: insert a number between 1 and %d \n", int(MAX_LINES));
+    }
+}
+
 void cmdMemory(const char* line) {
     std::int32_t v = 0;
     if (wordNumber(line, "memory", v) && v >= MIN_HASH_MB && v <= MAX_HASH_MB) {
@@ -334,6 +344,7 @@ const Command Commands[] = {
     {"hard", PREFIX, nullptr, cmdHard},
     {"easy", PREFIX, nullptr, cmdEasy},
     {"memory", PREFIX, nullptr, cmdMemory},
+    {"multipv", PREFIX, nullptr, cmdMultiPV},
     {".", EXACT, nullptr, cmdStat},
     {"analyze", EXACT, nullptr, cmdAnalyze},
     {"init", EXACT, nullptr, cmdInit},

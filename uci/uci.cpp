@@ -66,6 +66,8 @@ struct UciOptions {
     std::int32_t moveTimeSetting = NO_TIME_LIMIT;
     // Plies of the last position command's move list.
     int pliesFromStart = 0;
+    int multiPV = 1;
+    int analyseMode = 0;
 };
 
 UciOptions options;
@@ -104,6 +106,15 @@ Mossa legalMoveOf(const char* text) {
 
 // --- the search thread ---------------------------------------------------
 
+// The root move under search is told once the search has run
+// CURRMOVE_AFTER milliseconds since its go, and no more often than every
+// CURRMOVE_GAP milliseconds.
+constexpr std::int32_t CURRMOVE_AFTER = 1000, CURRMOVE_GAP = 250;
+// Milliseconds from then to now on the wrapping clock.
+std::int32_t msSince(std::int32_t then, std::int32_t now) {
+    return std::int32_t(std::uint32_t(now) - std::uint32_t(then));
+}
+
 // The search's reports as UCI info lines: nodes and time over the whole
 // search; the messages as info strings; the best move and the expected
 // reply kept for the bestmove line.
@@ -115,12 +126,29 @@ public:
         best_ = best;
         ponder_ = ponder;
     }
+    void currentMove(Mossa move, int number) override;
+    // Before each search: its clock for the currmove lines starts now.
+    void beginSearch(std::int32_t now) {
+        goTime_ = now;
+        lastCurrentMove_ = now - CURRMOVE_GAP;
+    }
     Mossa best() const { return best_; }
     Mossa ponder() const { return ponder_; }
 
 private:
     Mossa best_ = 0, ponder_ = 0;
+    // getTimeMs at the go, and when the last currmove line went out.
+    std::int32_t goTime_ = 0, lastCurrentMove_ = 0;
 };
+
+void UciReporter::currentMove(Mossa move, int number) {
+    const std::int32_t now = getTimeMs();
+    if (msSince(goTime_, now) < CURRMOVE_AFTER || msSince(lastCurrentMove_, now) < CURRMOVE_GAP) return;
+    lastCurrentMove_ = now;
+    char text[6];
+    uciMoveText(move, request.black, text);
+    sendLine("info currmove %s currmovenumber %d", text, number);
+}
 
 void UciReporter::completedLine(const SearchLine& line) {
     const std::int32_t ms = line.ms;
@@ -134,9 +162,15 @@ void UciReporter::completedLine(const SearchLine& line) {
         std::snprintf(scoreText, sizeof scoreText, "mate %d", -((score + MATE_BOUND) / 2));
     else
         std::snprintf(scoreText, sizeof scoreText, "cp %d", score);
-    std::string text = "info depth " + std::to_string(line.depth) + " score " + scoreText +
-                       " nodes " + std::to_string(nodes) + " nps " + std::to_string(nps) +
-                       " time " + std::to_string(ms);
+    std::string text = "info depth " + std::to_string(line.depth) + " seldepth " +
+                       std::to_string(line.selDepth);
+    if (limits.multiPV > 1) text += " multipv " + std::to_string(line.lineNumber);
+    text += std::string(" score ") + scoreText;
+    if (line.bound == Bound::LOWER) text += " lowerbound";
+    if (line.bound == Bound::UPPER) text += " upperbound";
+    text += " nodes " + std::to_string(nodes) + " nps " + std::to_string(nps) + " hashfull " +
+            std::to_string(hashFull()) + " tbhits " + std::to_string(line.tbHits) + " time " +
+            std::to_string(ms);
     // The line's moves as far as they are legal one after the other, and
     // no further than a draw by repetition or the fifty-move rule: a GUI
     // rejects a principal variation with a move that cannot be played.
@@ -395,6 +429,7 @@ void goCommand(Words& words) {
     if (playBookMove(r)) return;
 
     limits = searchLimitsOf(r);
+    limits.multiPV = options.multiPV;
 
     // Nothing but a ponder or an open search waits for the GUI's word.
     const bool waits = r.infinite || r.ponder || !limited(r);
@@ -418,6 +453,7 @@ void goCommand(Words& words) {
         applyTimeLimits(r, limits);
     }
     answerAllowed = waits ? 0 : 1;
+    reporter.beginSearch(getTimeMs());
     startSearch(limits, reporter, sendAnswer);
 }
 
@@ -524,6 +560,8 @@ void showOptions() {
              MAX_MOVE_OVERHEAD);
     sendLine("option name Threads type spin default %d min 1 max %d", engineParams.Threads, MAX_THREADS);
     sendLine("option name UCI_Chess960 type check default false");
+    sendLine("option name MultiPV type spin default 1 min 1 max %d", MAX_LINES);
+    sendLine("option name UCI_AnalyseMode type check default false");
 }
 
 bool readBool(const std::string& value, int& out) {
@@ -609,6 +647,10 @@ void setoptionCommand(Words& words) {
             castlingText = n ? CASTLING_KING_TAKES_ROOK : CASTLING_STANDARD;
         else
             sendInfo("UCI_Chess960 needs true or false");
+    } else if (sameWord(name, "MultiPV")) {
+        if (readSpin(name, value, 1, MAX_LINES, n)) options.multiPV = n;
+    } else if (sameWord(name, "UCI_AnalyseMode")) {
+        if (!readBool(value, options.analyseMode)) sendInfo("UCI_AnalyseMode needs true or false");
     } else {
         sendInfo("unknown option %s", name.c_str());
     }

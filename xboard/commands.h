@@ -16,6 +16,9 @@ enum class WhilePondering : std::uint8_t {
     MOVE,     // the opponent's move: a ponder hit or a miss
     NEW,      // no more pondering; the loop starts the new game
     EASY,     // no more pondering; the search stops, nothing pending
+    ANALYSIS, // what an analysis searches (moves left out, lines): the
+              // analysis stops and starts again with it; held for the loop
+              // while pondering
     FORCE,    // ignored in analysis (no side is played), else like ENDS
     ENDS,     // the search stops and the loop handles the line
 };

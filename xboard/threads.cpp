@@ -187,6 +187,16 @@ void* inputReader(void* pendingBuffer) {
             std::printf("pong%s\n", line + 4);
             std::fflush(stdout);
             break;
+        case WhilePondering::ANALYSIS:
+            // While pondering they wait for the loop, which runs them after
+            // the ponder search: they change later searches.
+            if (runningKind != ANALYSIS_SEARCH) {
+                holdLine(line, false);
+                break;
+            }
+            engineParams.pendingLine = 1;
+            stopSearch();
+            return nullptr;
         case WhilePondering::FORCE:
             // An analysis plays neither side already: force changes nothing.
             if (runningKind == ANALYSIS_SEARCH) break;

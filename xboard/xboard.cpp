@@ -67,6 +67,44 @@ Mossa legalMove(Mossa m) {
     return count > 0 ? list[0] : 0;
 }
 
+// The root moves analysis leaves out (exclude and include), for the
+// position with key excludedKey; another position starts with none left out.
+Mossa excluded[MAX_ROOT_MOVES];
+int excludedCount = 0;
+std::uint64_t excludedKey = 0;
+
+void forgetExclusionsOfOtherPositions() {
+    if (excludedKey == currentPosition->key) return;
+    excludedKey = currentPosition->key;
+    excludedCount = 0;
+}
+
+// The legal moves of the current position.
+int rootMoves(Mossa* list) {
+    int count = 0;
+    genLegalMoves(list, count);
+    return count;
+}
+
+bool isExcluded(Mossa m) {
+    for (int i = 0; i < excludedCount; ++i)
+        if (excluded[i] == m) return true;
+    return false;
+}
+
+// Analysis searches the moves not left out. False when every legal move
+// is left out: there is nothing to analyse.
+bool limitToIncluded(SearchLimits& limits) {
+    forgetExclusionsOfOtherPositions();
+    if (excludedCount == 0) return true;
+    Mossa list[MAX_CAPTURES + MAX_QUIETS];
+    const int count = rootMoves(list);
+    limits.searchMoveCount = 0;
+    for (int i = 0; i < count; ++i)
+        if (!isExcluded(list[i])) limits.searchMoves[limits.searchMoveCount++] = list[i];
+    return limits.searchMoveCount > 0 || count == 0;
+}
+
 void playMove(Mossa m) {
     char text[6];
     moveText(m, text);
@@ -268,15 +306,26 @@ void analyze() {
     bool idle = false;
     for (;;) {
         ep.engineSide = SIDE_NONE;
+        SearchLimits limits = clockLimits();
+        const bool anything = limitToIncluded(limits);
         pendingText[0] = '\0';
-        if (idle)
+        if (idle || !anything)
             readWithoutSearch();
         else
-            runBackgroundSearch(ANALYSIS_SEARCH, clockLimits());
+            runBackgroundSearch(ANALYSIS_SEARCH, limits);
         if (isWord(pendingText, "exit")) return;
         if (!ep.pendingLine) continue;
         const bool setboard = startsWith(pendingText, "setboard");
         const bool move = startsWith(pendingText, "usermove") || isMoveText(pendingText);
+        // The moves left out and the number of lines change the analysis,
+        // which goes on with them.
+        if (backgroundRule(pendingText).pondering == WhilePondering::ANALYSIS) {
+            ep.pendingLine = 0;
+            std::memcpy(commandLine, pendingText, LINE_SIZE);
+            command(commandLine);
+            std::fflush(stdout);
+            continue;
+        }
         if (!setboard && !move && !isWord(pendingText, "undo")) return;
         ep.pendingLine = 0;
         std::memcpy(commandLine, pendingText, LINE_SIZE);
@@ -292,8 +341,9 @@ void analyze() {
 int cmdProtover(const char*) {
     std::printf(
         "feature ping=1 setboard=1 debug=1 playother=0 analyze=1 colors=0 usermove=1 "
-        "memory=1 time=1 reuse=0 myname=\"%s\" name=1 variants=\"normal,fischerandom\" done=1\n",
-        ENGINE_NAME);
+        "memory=1 time=1 reuse=0 myname=\"%s\" name=1 variants=\"normal,fischerandom\" exclude=1 "
+        "option=\"MultiPV -spin 1 1 %d\" done=1\n",
+        ENGINE_NAME, int(MAX_LINES));
     return READ_NEXT;
 }
 
@@ -455,6 +505,58 @@ int cmdName(const char* line) {
 
 int cmdSetvalue(const char*) { return READ_NEXT; }
 
+// option NAME=VALUE, for the options of the feature line.
+int cmdOption(const char* line) {
+    const char* text = argumentOf(line, "option");
+    int n = 0;
+    if (std::sscanf(text, "MultiPV=%d", &n) == 1) {
+        if (n >= 1 && n <= MAX_LINES) {
+            engineParams.multiPV = n;
+            std::printf("#DEBUG multipv:%d\n", n);
+        } else {
+            char message[128];
+            std::snprintf(message, sizeof message,
+                          "Error (multipv out of bound): Insert multipv between 1 and %d", int(MAX_LINES));
+            printTwice(message);
+        }
+    } else {
+        std::printf("Error (unknown option): %s\n", text);
+    }
+    return READ_NEXT;
+}
+
+// exclude MOVE, include MOVE, exclude all, include all: the root moves
+// analysis leaves out.
+int exclusionCommand(const char* line, bool exclude) {
+    forgetExclusionsOfOtherPositions();
+    const char* what = argumentOf(line, exclude ? "exclude" : "include");
+    Mossa list[MAX_CAPTURES + MAX_QUIETS];
+    const int count = rootMoves(list);
+    if (isWord(what, "all")) {
+        excludedCount = 0;
+        if (exclude)
+            for (int i = 0; i < count; ++i) excluded[excludedCount++] = list[i];
+        return READ_NEXT;
+    }
+    if (!parseAndMakeMove(what)) {
+        std::printf("Illegal move: %s\n", what);
+        return READ_NEXT;
+    }
+    const Mossa m = engineParams.lastParsedMove;
+    takeBack(mainThread);
+    if (exclude && !isExcluded(m) && excludedCount < MAX_ROOT_MOVES) excluded[excludedCount++] = m;
+    if (!exclude) {
+        int kept = 0;
+        for (int i = 0; i < excludedCount; ++i)
+            if (excluded[i] != m) excluded[kept++] = excluded[i];
+        excludedCount = kept;
+    }
+    return READ_NEXT;
+}
+
+int cmdExclude(const char* line) { return exclusionCommand(line, true); }
+int cmdInclude(const char* line) { return exclusionCommand(line, false); }
+
 int cmdQuit(const char*) {
     engineParams.quitRequested = 1;
     return LEAVE;
@@ -517,6 +619,9 @@ const XbCommand Commands[] = {
     {"ping", PREFIX, cmdPing, {P::PING, T::HELD}},
     {"name", PREFIX, cmdName, {P::IGNORED, T::HELD}},
     {"setvalue", PREFIX, cmdSetvalue, {P::IGNORED, T::HELD}},
+    {"option", PREFIX, cmdOption, {P::ANALYSIS, T::HELD}},
+    {"exclude", PREFIX, cmdExclude, {P::ANALYSIS, T::HELD}},
+    {"include", PREFIX, cmdInclude, {P::ANALYSIS, T::HELD}},
     {"quit", EXACT, cmdQuit, {P::ENDS, T::WITHDRAWS}},
     {"usermove", PREFIX, cmdUsermove, {P::MOVE, T::HELD}},
     {"?", EXACT, cmdIgnore, {P::IGNORED, T::MOVE_NOW}},

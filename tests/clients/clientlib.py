@@ -258,3 +258,30 @@ class Referee:
     def close(self):
         self.send("quit")
         self.p.wait(5)
+
+
+
+def pychess_analyzer(shared):
+    """The path of PyChess's analysis driver; skips when it or the packages
+    it needs are missing."""
+    analyze = os.path.join(shared, "clients", "pychess", "pyc_analyze.py")
+    if not os.path.exists(analyze):
+        skip("no " + analyze, shared=True)
+    need_packages(["pychess", "xvfb", "stockfish"])
+    need_pychess()
+    return analyze
+
+
+def run_analysis(run, analyze, engine, **env):
+    """The analysis driver on the engine (behind the logging wrapper) under
+    the run's own display, with env added: (its output, the engine's log)."""
+    run.start_xvfb()
+    command, log = run.logged_engine(engine, "vendolino")
+    try:
+        r = subprocess.run([SYSTEM_PYTHON, analyze, command, run.dir,
+                            os.path.join(run.dir, "driver.log")],
+                           env=run.env(**env), cwd=run.dir, timeout=120,
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        return r.stdout, log
+    except subprocess.TimeoutExpired as e:
+        return (e.stdout or b"").decode(errors="replace") + "\n(the session did not end)", log

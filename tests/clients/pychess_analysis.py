@@ -9,7 +9,6 @@ for; the engine answers no error and does not die.
 usage: pychess_analysis.py ENGINE SHARED"""
 import os
 import re
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -44,22 +43,9 @@ def positions(exchange):
 
 def main():
     engine, shared = sys.argv[1], sys.argv[2]
-    analyze = os.path.join(shared, "clients", "pychess", "pyc_analyze.py")
-    if not os.path.exists(analyze):
-        clientlib.skip("no " + analyze, shared=True)
-    clientlib.need_packages(["pychess", "xvfb", "stockfish"])
-    clientlib.need_pychess()
+    analyze = clientlib.pychess_analyzer(shared)
     with clientlib.Run("pychess-analysis", shared) as run:
-        run.start_xvfb()
-        command, log = run.logged_engine(engine, "vendolino")
-        try:
-            r = subprocess.run([clientlib.SYSTEM_PYTHON, analyze, command, run.dir,
-                                os.path.join(run.dir, "driver.log")],
-                               env=run.env(), cwd=run.dir, timeout=120,
-                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-            out = r.stdout
-        except subprocess.TimeoutExpired as e:
-            out = (e.stdout or b"").decode(errors="replace") + "\n(the session did not end)"
+        out, log = clientlib.run_analysis(run, analyze, engine)
         run.check("TOTAL analyze emissions" in out, "the session ran to its end")
 
         exchange = clientlib.read_exchange(log)

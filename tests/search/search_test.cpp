@@ -24,6 +24,7 @@
 #include "search/tt.h"
 #include "support/board_util.h"
 #include "support/engine_process.h"
+#include "support/search_setup.h"
 #include "tablebase/registry.h"
 
 namespace vendolino {
@@ -34,19 +35,7 @@ using testing::loadPosition;
 class Search : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::testing::internal::CaptureStdout();
-        hashAlloc(std::uint64_t(1) << 18, 4);
-        ::testing::internal::GetCapturedStdout();
-        engineParams.MinDepth = 1;
-        engineParams.MaxDepth = 4;
-        engineParams.PostThinking = 1;
-        engineParams.Syzygy = 0;
-        engineParams.SyzygyMen = 5;
-        engineParams.ponderEnabled = 0;
-        stopLimits.moveTimeLimit = 720000;
-        stopLimits.allocatedTime = 720000;
-        searchInfo.stop = 0;
-        searchInfo.startTime = getTimeMs();
+        testing::prepareSearch(0);
         setStartPosition();
     }
 

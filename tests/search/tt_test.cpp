@@ -174,5 +174,32 @@ TEST_F(HashTable, FailedAllocationLeavesASearchWithoutTable) {
     expectEmptySlot(KeyA);
 }
 
+TEST_F(HashTable, HashfullCountsTheSampledSlotsOfThisSearch) {
+    // Entries is 1024: the sample is the first thousand slots, keys 0 ... 999.
+    EXPECT_EQ(hashFull(), 0);
+    for (std::uint64_t key = 1; key <= 250; ++key) {
+        at(key);
+        hashStore(1, 0, TT_UPPER, MoveA);
+    }
+    at(1000 + 5);  // slot 1005 lies outside the sample
+    hashStore(1, 0, TT_UPPER, MoveA);
+    EXPECT_EQ(hashFull(), 250);
+    hashClear(Entries);
+    EXPECT_EQ(hashFull(), 0);  // the last search's slots no longer count
+    at(7);
+    hashStore(1, 0, TT_LOWER, 0);
+    EXPECT_EQ(hashFull(), 1);
+
+    // A table smaller than the sample is counted whole.
+    ::testing::internal::CaptureStdout();
+    hashAlloc(8, 1);
+    ::testing::internal::GetCapturedStdout();
+    for (std::uint64_t key = 0; key < 4; ++key) {
+        at(key + 100);
+        hashStore(1, 0, TT_UPPER, MoveA);
+    }
+    EXPECT_EQ(hashFull(), 500);
+}
+
 }  // namespace
 }  // namespace vendolino

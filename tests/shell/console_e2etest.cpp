@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -199,6 +201,39 @@ TEST(Console, QuitAndQStopReading) {
         EXPECT_EQ(out.find("  +---+"), std::string::npos) << out;
         EXPECT_EQ(out.substr(out.size() - 12), "\nvendolino> ");
     }
+}
+
+// multipv takes 1 to 256 lines, refusing the rest as sd does; param shows
+// a setting above 1; analyze then prints that many lines per depth.
+TEST(Console, MultipvLinesInAnalysis) {
+    const std::string out = transcript(
+        {"multipv", SmallIni,
+         "console\nparam\nmultipv 0\nmultipv 257\nmultipv\nmultipv 3\nparam\nsd 3\nanalyze\nquit\n"});
+    const std::string error = "Error: insert a number between 1 and 256 \n";
+    std::size_t errors = 0;
+    for (std::size_t at = out.find(error); at != std::string::npos; at = out.find(error, at + 1)) ++errors;
+    EXPECT_EQ(errors, 3u) << out;
+    EXPECT_NE(out.find("MultiPV set with value 3\n"), std::string::npos) << out;
+    // param lists the setting once it is above the default.
+    const std::size_t first = out.find("multiPV:            3\n");
+    EXPECT_NE(first, std::string::npos) << out;
+    EXPECT_GT(first, out.find("MultiPV set with value 3")) << out;
+    // Three lines per depth, depths 1 to 3, first moves all different.
+    std::istringstream in(out);
+    std::map<int, std::set<std::string>> firstMoves;
+    std::map<int, int> count;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("vendolino> ", 0) == 0) line = line.substr(11);
+        std::istringstream words(line);
+        int depth = 0, score = 0, centis = 0;
+        long nodes = 0;
+        std::string move;
+        if (line.size() < 29 || !(words >> depth >> score >> centis >> nodes >> move)) continue;
+        firstMoves[depth].insert(move);
+        ++count[depth];
+    }
+    EXPECT_EQ(count, (std::map<int, int>{{1, 3}, {2, 3}, {3, 3}})) << out;
+    for (const auto& [depth, moves] : firstMoves) EXPECT_EQ(moves.size(), 3u) << depth;
 }
 
 }  // namespace

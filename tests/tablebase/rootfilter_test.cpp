@@ -22,6 +22,7 @@
 #include "search/tt.h"
 #include "support/board_util.h"
 #include "support/engine_process.h"
+#include "support/search_setup.h"
 #include "tablebase/registry.h"
 
 namespace vendolino {
@@ -289,19 +290,7 @@ protected:
     void SetUp() override {
         RootFilter::SetUp();
         if (IsSkipped()) return;
-        ::testing::internal::CaptureStdout();
-        hashAlloc(std::uint64_t(1) << 18, 4);
-        ::testing::internal::GetCapturedStdout();
-        engineParams.MinDepth = 1;
-        engineParams.MaxDepth = 4;
-        engineParams.PostThinking = 1;
-        engineParams.Syzygy = 1;
-        engineParams.SyzygyMen = 5;
-        engineParams.ponderEnabled = 0;
-        stopLimits.moveTimeLimit = 720000;
-        stopLimits.allocatedTime = 720000;
-        searchInfo.stop = 0;
-        searchInfo.startTime = getTimeMs();
+        testing::prepareSearch(1);
     }
     void TearDown() override { engineParams.Syzygy = 0; }
 };

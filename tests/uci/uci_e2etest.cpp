@@ -17,6 +17,10 @@
 #include "uci/uci_session.h"
 
 using vendolino::testing::BestMoveRe;
+using vendolino::testing::countMatching;
+using vendolino::testing::fieldOf;
+using vendolino::testing::infoLines;
+using vendolino::testing::pvOf;
 using vendolino::testing::InfoRe;
 using vendolino::testing::legalLine;
 using vendolino::testing::ScratchDir;
@@ -27,47 +31,6 @@ namespace {
 
 const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 const char* const Kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
-
-// 1 when the moves are legal one after the other from fen.
-std::vector<std::string> words(const std::string& text) {
-    std::vector<std::string> out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && text[i] == ' ') ++i;
-        std::size_t j = i;
-        while (j < text.size() && text[j] != ' ') ++j;
-        if (j > i) out.push_back(text.substr(i, j - i));
-        i = j;
-    }
-    return out;
-}
-
-// The moves after "pv" of an info line.
-std::vector<std::string> pvOf(const std::string& info) {
-    const std::size_t at = info.find(" pv ");
-    return at == std::string::npos ? std::vector<std::string>{} : words(info.substr(at + 4));
-}
-
-long long fieldOf(const std::string& info, const std::string& name) {
-    const std::vector<std::string> w = words(info);
-    for (std::size_t i = 0; i + 1 < w.size(); ++i)
-        if (w[i] == name) return std::atoll(w[i + 1].c_str());
-    return -1;
-}
-
-std::vector<std::string> infoLines(const std::vector<std::string>& lines) {
-    std::vector<std::string> out;
-    for (const auto& l : lines)
-        if (l.rfind("info depth", 0) == 0) out.push_back(l);
-    return out;
-}
-
-int countMatching(const std::vector<std::string>& lines, const std::string& re) {
-    const std::regex pattern(re);
-    int n = 0;
-    for (const auto& l : lines) n += std::regex_search(l, pattern) ? 1 : 0;
-    return n;
-}
 
 // --- entry and handshake -----------------------------------------------
 
@@ -91,6 +54,8 @@ TEST(UciEntry, HandshakeAfterTheBannerListsEveryOption) {
         "option name Move Overhead type spin default 30 min 0 max 5000",
         "option name Threads type spin default 1 min 1 max 64",
         "option name UCI_Chess960 type check default false",
+        "option name MultiPV type spin default 1 min 1 max 256",
+        "option name UCI_AnalyseMode type check default false",
         "uciok",
     };
     const std::string name = s.expect("^id name", 10);

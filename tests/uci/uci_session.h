@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -43,8 +44,52 @@ private:
 // Line patterns of the protocol.
 inline const char* const BestMoveRe = "^bestmove ([a-h][1-8][a-h][1-8][nbrq]?|0000)( ponder [a-h][1-8][a-h][1-8][nbrq]?)?$";
 inline const char* const InfoRe =
-    "^info depth [0-9]+ score (cp -?[0-9]+|mate -?[0-9]+) nodes [0-9]+ nps [0-9]+ time [0-9]+"
+    "^info depth [0-9]+ seldepth [0-9]+( multipv [0-9]+)? score (cp -?[0-9]+|mate -?[0-9]+)"
+    "( lowerbound| upperbound)? nodes [0-9]+ nps [0-9]+ hashfull [0-9]+ tbhits [0-9]+ time [0-9]+"
     "( pv( [a-h][1-8][a-h][1-8][nbrq]?)+)?$";
+
+// The blank-separated words of a line.
+inline std::vector<std::string> words(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == ' ') ++i;
+        std::size_t j = i;
+        while (j < text.size() && text[j] != ' ') ++j;
+        if (j > i) out.push_back(text.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+// The moves after "pv" of an info line.
+inline std::vector<std::string> pvOf(const std::string& info) {
+    const std::size_t at = info.find(" pv ");
+    return at == std::string::npos ? std::vector<std::string>{} : words(info.substr(at + 4));
+}
+
+// The number after the word name in an info line, -1 when it is not there.
+inline long long fieldOf(const std::string& info, const std::string& name) {
+    const std::vector<std::string> w = words(info);
+    for (std::size_t i = 0; i + 1 < w.size(); ++i)
+        if (w[i] == name) return std::atoll(w[i + 1].c_str());
+    return -1;
+}
+
+// The scored info lines among lines.
+inline std::vector<std::string> infoLines(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const auto& l : lines)
+        if (l.rfind("info depth", 0) == 0) out.push_back(l);
+    return out;
+}
+
+inline int countMatching(const std::vector<std::string>& lines, const std::string& re) {
+    const std::regex pattern(re);
+    int n = 0;
+    for (const auto& l : lines) n += std::regex_search(l, pattern) ? 1 : 0;
+    return n;
+}
 
 class UciSession {
 public:

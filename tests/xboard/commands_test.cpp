@@ -29,6 +29,8 @@ TEST(XboardCommands, WhatTheReaderDoesWithALine) {
         {"st 5", P::IGNORED, T::HELD},       {"level 40 5 0", P::IGNORED, T::HELD},
         {"stop", P::IGNORED, T::HELD},       {"newgame", P::IGNORED, T::HELD},
         {"e2e4x", P::IGNORED, T::HELD},      {"", P::IGNORED, T::HELD},
+        {"option MultiPV=3", P::ANALYSIS, T::HELD}, {"exclude e2e4", P::ANALYSIS, T::HELD},
+        {"include all", P::ANALYSIS, T::HELD},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

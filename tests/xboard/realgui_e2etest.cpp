@@ -142,7 +142,7 @@ TEST(RealGuiMatch, ShortMatchAgainstPhalanx) {
     // The GUI took the feature line although the banner's prompt has no
     // newline: it accepts every feature, protocol 2 with usermove included.
     const std::string debug = readFile(out + "/xboard.debug");
-    for (const char* f : {"usermove", "setboard", "ping", "analyze", "myname", "done"})
+    for (const char* f : {"usermove", "setboard", "ping", "analyze", "myname", "exclude", "option", "done"})
         EXPECT_NE(debug.find(std::string(">first : accepted ") + f), std::string::npos) << f;
     EXPECT_EQ(debug.find(">first : rejected"), std::string::npos);
 

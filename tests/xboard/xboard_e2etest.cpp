@@ -17,7 +17,8 @@ namespace {
 
 const char* const FeatureLine =
     "feature ping=1 setboard=1 debug=1 playother=0 analyze=1 colors=0 usermove=1 memory=1 "
-    "time=1 reuse=0 myname=\"vendolino 0.12\" name=1 variants=\"normal,fischerandom\" done=1";
+    "time=1 reuse=0 myname=\"vendolino 0.12\" name=1 variants=\"normal,fischerandom\" exclude=1 "
+    "option=\"MultiPV -spin 1 1 256\" done=1";
 
 const char* const MoveRe = "^move [a-h][1-8][a-h][1-8]";
 
