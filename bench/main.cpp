@@ -67,7 +67,7 @@ int benchPerft() {
         }
         const std::uint32_t nodesBefore = searchInfo.nodes;
         const double start = wallSeconds();
-        const std::uint64_t count = perft(gameStack, std::uint32_t(r.depth));
+        const std::uint64_t count = perft(std::uint32_t(r.depth));
         const double seconds = wallSeconds() - start;
         const std::uint64_t made = std::uint32_t(searchInfo.nodes - nodesBefore);
         const bool ok = std::int64_t(count) == r.expected;
@@ -566,7 +566,7 @@ int benchTrain() {
     for (int i = 0; i < BENCH_POSITIONS; ++i) {
         const BenchRecord& r = BenchPositions[i];
         setStartPosition();
-        if (loadFen(r.fen) && r.depth > 1) perft(gameStack, std::uint32_t(r.depth - 1));
+        if (loadFen(r.fen) && r.depth > 1) perft(std::uint32_t(r.depth - 1));
     }
     ColumnReporter reporter;
     runSearchBench(reporter);

@@ -36,26 +36,29 @@ inline std::uint64_t eachMove(CaptureList& captures, MoveList& quiets, Visit vis
     return sum;
 }
 
-__attribute__((flatten)) std::uint64_t perftFrom(MoveStack& t, std::uint32_t depth) {
+// On the game's stack, named directly: the compiler then knows where the
+// stack record lives, and the stores into the position records do not make
+// it read the stack's fields again.
+__attribute__((flatten)) std::uint64_t perftFrom(std::uint32_t depth) {
     CaptureList captures;
     MoveList quiets;
     captures.count = 0;
     quiets.count = 0;
-    genCaptures(t.pos, captures);
-    genQuiet(t.pos, quiets);
+    genCaptures(gameStack.pos, captures);
+    genQuiet(gameStack.pos, quiets);
     if (depth == 1) {
         // The last ply: every move is made and tested, and counted when legal.
-        return eachMove(captures, quiets, [&t](Mossa m) {
-            makeMove(t, m);
-            const std::uint64_t legal = oppKingAttacked(t.pos) == 0;
-            takeBack(t);
+        return eachMove(captures, quiets, [](Mossa m) {
+            makeMove(gameStack, m);
+            const std::uint64_t legal = oppKingAttacked(gameStack.pos) == 0;
+            takeBack(gameStack);
             return legal;
         });
     }
-    return eachMove(captures, quiets, [&t, depth](Mossa m) {
-        makeMove(t, m);
-        const std::uint64_t n = oppKingAttacked(t.pos) ? 0 : perftFrom(t, depth - 1);
-        takeBack(t);
+    return eachMove(captures, quiets, [depth](Mossa m) {
+        makeMove(gameStack, m);
+        const std::uint64_t n = oppKingAttacked(gameStack.pos) ? 0 : perftFrom(depth - 1);
+        takeBack(gameStack);
         return n;
     });
 }
@@ -64,7 +67,7 @@ double processorMs() { return double(std::clock()) * 1000.0 / CLOCKS_PER_SEC; }
 
 }  // namespace
 
-std::uint64_t perft(MoveStack& t, std::uint32_t depth) { return depth == 0 ? 1 : perftFrom(t, depth); }
+std::uint64_t perft(std::uint32_t depth) { return depth == 0 ? 1 : perftFrom(depth); }
 
 void runBenchmark() {
     std::printf("Running benchmark. . .\n");
@@ -75,7 +78,7 @@ void runBenchmark() {
         std::fflush(stdout);
         setStartPosition();
         loadFen(r.fen);
-        const std::uint64_t n = r.depth == 0 ? 1 : perft(gameStack, std::uint32_t(r.depth));
+        const std::uint64_t n = r.depth == 0 ? 1 : perft(std::uint32_t(r.depth));
         total += n;
         std::printf("Expected value:         %10lld\n", static_cast<long long>(r.expected));
         std::printf("Calculated value:       %10lld\n\n", static_cast<long long>(n));

@@ -19,8 +19,8 @@ constexpr int BENCH_POSITIONS = 6;
 extern const BenchRecord BenchPositions[BENCH_POSITIONS];
 
 // Number of legal move sequences of exactly `depth` plies from the current
-// record of stack t; 1 for depth 0.
-std::uint64_t perft(MoveStack& t, std::uint32_t depth);
+// record of the game's stack (gameStack); 1 for depth 0.
+std::uint64_t perft(std::uint32_t depth);
 
 // Console benchmark: every built-in position against its expected count,
 // then the totals. Leaves the last position on the stack.

@@ -386,7 +386,7 @@ void goPerft(Words& words) {
     std::uint64_t total = 0;
     for (int i = 0; i < count; ++i) {
         makeMove(mainThread, list[i]);
-        const std::uint64_t n = perft(mainThread, std::uint32_t(depth - 1));
+        const std::uint64_t n = perft(std::uint32_t(depth - 1));
         takeBack(mainThread);
         char text[6];
         uciMoveText(list[i], black, text);

@@ -59,7 +59,7 @@ constexpr PerftCase Further[] = {
 
 std::uint64_t perftOf(const std::string& fen, int depth) {
     vendolino::testing::loadPosition(fen);
-    return perft(gameStack, std::uint32_t(depth));
+    return perft(std::uint32_t(depth));
 }
 
 }  // namespace
@@ -86,7 +86,7 @@ TEST(Perft, SmallDepths) {
 TEST(Perft, CountsMadeMoves) {
     setStartPosition();
     searchInfo.nodes = 0;
-    EXPECT_EQ(perft(gameStack, 2), 400u);
+    EXPECT_EQ(perft(2), 400u);
     EXPECT_EQ(searchInfo.nodes, 420u);
 }
 
