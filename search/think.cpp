@@ -166,7 +166,7 @@ std::int16_t rootSearch(SearchThread& t, RootMove* list, int count, std::int16_t
             takeBack(t);
             continue;
         }
-        if (rootReporter && &t == &mainThread) rootReporter->currentMove(move, rootMoveBase + i + 1);
+        if (&t == &mainThread && rootReporter) rootReporter->currentMove(move, rootMoveBase + i + 1);
         const int value = -search(t, std::int16_t(depth - 1), 1, std::int16_t(-beta),
                                   std::int16_t(-raised), child, std::int16_t(mateBound - 1), true,
                                   false, tbMen);
@@ -316,8 +316,8 @@ Mossa think(const SearchLimits& limits, SearchReporter& reporter) {
         }
         nextWindow(score, depth, alpha, beta);
     }
-    rootReporter = nullptr;
     stopHelpers();
+    rootReporter = nullptr;
     searchNodes += helperNodes() - helperNodesCounted;
 
     // No completed iteration: play the first legal move rather than none.
