@@ -49,6 +49,34 @@ void allocateTime(std::int32_t reserve) {
     searchInfo.startTime = getTimeMs();
 }
 
+MsBudget allocateMs(const TimeControl& settings, const MsClock& clock) {
+    MsBudget b;
+    const std::int64_t own = clock.own > 0 ? clock.own : 0;
+    const std::int64_t opp = clock.opp >= 0 ? clock.opp : own;
+    const std::int64_t increment = clock.increment > 0 ? clock.increment : 0;
+    const std::int64_t overhead = clock.overhead > 0 ? clock.overhead : 0;
+    const std::int64_t usable = own > overhead ? own - overhead : 0;
+
+    std::int64_t divisor = clock.movesToGo > 0 ? clock.movesToGo : settings.suddenDeath;
+    if (own > opp) divisor -= settings.moreTime;
+    if (own < opp) divisor += settings.lessTime;
+    b.nearEmpty = usable < NEAR_EMPTY_MS;
+    if (own <= FAST_GAME_MS && increment < FAST_INCREMENT_MS) {
+        divisor += settings.fastGame;
+        b.fast = true;
+    }
+    if (b.nearEmpty) b.fast = true;
+    if (clock.movesPlayed <= 12) divisor += settings.fastOpening;
+    if (divisor < 1) divisor = 1;
+    b.divisor = std::int32_t(divisor);
+
+    b.hard = usable * HARD_SHARE_PERCENT / 100;
+    std::int64_t planned = usable / divisor;
+    if (increment > 0 && usable - planned - increment > INCREMENT_KEEP_MS) planned += increment;
+    b.planned = planned < b.hard ? planned : b.hard;
+    return b;
+}
+
 std::int32_t centisBetween(std::int32_t startMs, std::int32_t nowMs) {
     return std::int32_t(std::uint32_t(nowMs) - std::uint32_t(startMs)) / 10;
 }

@@ -1,4 +1,6 @@
-// The per-move time allocation. All times in centiseconds.
+// The per-move time allocation: the divisor rule in centiseconds for the
+// xboard loop and the console, and the same rule in milliseconds for the
+// clocks a UCI GUI sends.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,53 @@ namespace vendolino {
 // the shortest search, one centisecond. Without a reserve a sudden-death
 // game long enough loses on time, as every move costs that lag.
 void allocateTime(std::int32_t reserve = 0);
+
+// The clock of the side to move for one move, in milliseconds, as a UCI GUI
+// sends it.
+struct MsClock {
+    std::int64_t own = 0;        // the side to move's clock
+    std::int64_t opp = -1;       // the opponent's; below 0 when not sent (taken as own)
+    std::int64_t increment = 0;  // the side to move's increment
+    std::int32_t movesToGo = 0;  // moves to the next time control; 0 for none
+    std::int32_t movesPlayed = 0;
+    std::int64_t overhead = 0;   // Move Overhead: lag the GUI counts and the engine does not see
+};
+
+// Limits of one move, in milliseconds from the search's start.
+struct MsBudget {
+    std::int32_t divisor = 1;
+    // The search stops here, once it has completed its first iteration.
+    std::int64_t planned = 0;
+    // And here in any case: a share of the clock less the overhead.
+    std::int64_t hard = 0;
+    // A fast game or a nearly empty clock: the search may stop after depth 1.
+    bool fast = false;
+    // Less than NEAR_EMPTY_MS left after the overhead.
+    bool nearEmpty = false;
+};
+
+// A clock of the side to move at or below this many milliseconds (60 s)
+// with an increment below FAST_INCREMENT_MS is a fast game.
+constexpr std::int64_t FAST_GAME_MS = 60000;
+constexpr std::int64_t FAST_INCREMENT_MS = 3000;
+// The increment is added to the planned time only while the clock keeps
+// more than this beyond the plan and the increment.
+constexpr std::int64_t INCREMENT_KEEP_MS = 5000;
+// The hard deadline: this share (in per cent) of the clock less the overhead.
+constexpr std::int64_t HARD_SHARE_PERCENT = 50;
+// Below this many milliseconds after the overhead the clock is nearly empty.
+constexpr std::int64_t NEAR_EMPTY_MS = 300;
+
+// The divisor rule in milliseconds. The divisor starts from the settings'
+// suddenDeath, or from movesToGo when the GUI sends it (a cyclic control:
+// the clock must last that many moves); it loses moreTime when the engine
+// has more time than the opponent, gains lessTime when it has less,
+// fastGame in a fast game and fastOpening in the first 13 moves. The
+// planned time is the clock less the overhead over the divisor, plus the
+// increment while the clock keeps INCREMENT_KEEP_MS beyond both; it never
+// passes the hard deadline. A pure function of its arguments: the divisor
+// settings are read from settings.
+MsBudget allocateMs(const TimeControl& settings, const MsClock& clock);
 
 // Centiseconds from startMs to nowMs on the millisecond clock, which wraps
 // in 32 bits: the difference is taken in wrapping arithmetic and read as
