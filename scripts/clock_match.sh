@@ -9,7 +9,8 @@
 # fail.
 #   scripts/clock_match.sh OUT TC GAMES CONCURRENCY
 # OUT is the folder for the games, logs and report (replaced), TC a
-# fastchess control (1+0.01, 10+0.1, 40/10), GAMES an even number of games
+# fastchess control (1+0.01, 10+0.1, 40/10; st=0.05 for a fixed time a
+# move, where the think beyond it is the lag), GAMES an even number of games
 # (each opening played with both colours), CONCURRENCY the games at once.
 # Environment:
 #   ENGINE    the engine under test (default: the Release build of run.sh,
@@ -20,6 +21,8 @@
 #             opponent), default 1
 #   HASH      Hash in MB of both, default 16
 #   OVERHEAD  Move Overhead of the engine under test (default: its own)
+#   MARGIN    milliseconds fastchess lets a move overrun before it forfeits
+#             the game (default 0)
 set -eu
 cd "$(dirname "$0")/.."
 [ $# -eq 4 ] || { sed -n '2,25p' "$0" >&2; exit 2; }
@@ -47,6 +50,9 @@ out=$(realpath "$out")
 # into. No book and no tablebases: the openings come from the file.
 cd "$out"
 printf '[BOOK]\nBook=0\n[TABLEBASE]\nSyzygy=0\n' > vendolino.ini
+each=(tc="$tc")
+[[ $tc == *=* ]] && each=("$tc")
+[ -n "${MARGIN:-}" ] && each+=(timemargin="$MARGIN")
 ours=(-engine cmd="$engine" dir="$out" name=vendolino option.Threads="$threads" option.Hash="$hash")
 [ -n "${OVERHEAD:-}" ] && ours+=("option.Move Overhead=$OVERHEAD")
 case $opponent in
@@ -65,12 +71,12 @@ trap 'kill $sampler 2>/dev/null || true' EXIT
 echo "machine: $(nproc) cores; $tc, $games games, $concurrency at once, Threads=$threads, Hash=$hash"
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 "$fastchess" "${ours[@]}" "${theirs[@]}" \
-  -each tc="$tc" -rounds $((games / 2)) -games 2 -repeat -concurrency "$concurrency" \
+  -each "${each[@]}" -rounds $((games / 2)) -games 2 -repeat -concurrency "$concurrency" \
   -openings file="$openings" format=epd order=random -srand 2027 \
   -force-concurrency -ratinginterval 50 -pgnout file="$out/games.pgn" timeleft=true latency=true \
   -log file="$out/fastchess.log" level=warn
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "load during (1, 5, 15 min): $(awk '{print $2}' load.log | sort -n | sed -n '1p;$p' | paste -sd' ' | sed 's/ / to /') (1-minute figure, lowest to highest)"
+echo "load during: $(awk '{print $2}' load.log | sort -n | sed -n '1p;$p' | paste -sd' ' | sed 's/ / to /') (the 1-minute figure every 30 s, lowest to highest)"
 echo "endings:"
 grep -o 'Termination "[^"]*"' games.pgn | sort | uniq -c || true
 python3 "$report" games.pgn

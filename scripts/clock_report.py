@@ -43,6 +43,8 @@ def games(path):
 def control(tc):
     """Base seconds, increment seconds and moves per control of a TimeControl tag."""
     moves = 0
+    if tc.startswith("0.") or "/" in tc and not tc.split("/")[0].isdigit():
+        return 0.0, 0.0, 0  # a fixed time a move ("0.05/move"): no clock
     if "/" in tc:
         moves_text, tc = tc.split("/", 1)
         moves = int(moves_text)
@@ -101,7 +103,8 @@ def report(path, names):
                 p.thinks.append(think)
                 if lag is not None:
                     p.lags.append(float(lag))
-                p.lowest = left if p.lowest is None else min(p.lowest, left)
+                if base > 0:
+                    p.lowest = left if p.lowest is None else min(p.lowest, left)
             if len(moves) >= SHARE_MOVES and base > 0:
                 used = sum(t for t, _, _ in moves[:SHARE_MOVES])
                 p.shares.append(used / (base + SHARE_MOVES * inc))
@@ -114,10 +117,10 @@ def report(path, names):
         if p.thinks:
             print(f"  think: median {statistics.median(p.thinks) * 1000:.0f} ms, "
                   f"99% {percentile(p.thinks, 0.99) * 1000:.0f} ms, "
-                  f"longest {max(p.thinks) * 1000:.0f} ms over {len(p.thinks)} moves; "
-                  f"lowest clock left {p.lowest * 1000:.0f} ms")
+                  f"longest {max(p.thinks) * 1000:.0f} ms over {len(p.thinks)} moves"
+                  + (f"; lowest clock left {p.lowest * 1000:.0f} ms" if p.lowest is not None else ""))
         if p.lags:
-            print(f"  lag beyond the reported time: median {statistics.median(p.lags) * 1000:.0f} ms, "
+            print(f"  time beyond the last info line: median {statistics.median(p.lags) * 1000:.0f} ms, "
                   f"99% {percentile(p.lags, 0.99) * 1000:.0f} ms, "
                   f"99.9% {percentile(p.lags, 0.999) * 1000:.0f} ms, largest {max(p.lags) * 1000:.0f} ms")
         if p.shares:
