@@ -16,9 +16,9 @@
 #include "config/runtime.h"
 #include "eval/pawns.h"
 #include "frontend/input.h"
+#include "frontend/movetime.h"
 #include "search/gameend.h"
 #include "search/think.h"
-#include "search/timectl.h"
 #include "search/tt.h"
 #include "tablebase/registry.h"
 #include "xboard/threads.h"
@@ -172,9 +172,11 @@ void engineMove() {
 
     // 5. Search, reading input meanwhile; a line that makes the move
     // pointless withdraws it and is handled next.
-    allocateTime(CLOCK_RESERVE);
+    allocateMoveTime(CLOCK_RESERVE);
+    const SearchLimits limits = clockLimits();
+    startClock(limits);
     searchInfo.ponderMove = 0;
-    runBackgroundSearch(OWN_SEARCH);
+    runBackgroundSearch(OWN_SEARCH, limits);
     if (moveWithdrawn) return;
     for (;;) {
         ep.pendingLine = 0;
@@ -208,8 +210,9 @@ void engineMove() {
         std::printf("Hint: %s\n", ep.ponderText);
         std::fflush(stdout);
         ep.pondering = 1;
-        searchInfo.startTime = getTimeMs();
-        runBackgroundSearch(PONDER_SEARCH);
+        const SearchLimits ponderLimits = clockLimits();
+        startClock(ponderLimits);
+        runBackgroundSearch(PONDER_SEARCH, ponderLimits);
 
         if (ponderHit) {
             // The opponent played the ponder move, which stays on the stack
@@ -270,14 +273,14 @@ void analyze() {
     EngineParams& ep = engineParams;
     bool idle = false;
     for (;;) {
-        searchInfo.stop = 0;
         ep.engineSide = SIDE_NONE;
-        searchInfo.startTime = getTimeMs();
+        const SearchLimits limits = clockLimits();
+        startClock(limits);
         pendingText[0] = '\0';
         if (idle)
             readWithoutSearch();
         else
-            runBackgroundSearch(ANALYSIS_SEARCH);
+            runBackgroundSearch(ANALYSIS_SEARCH, limits);
         if (isWord(pendingText, "exit")) return;
         if (!ep.pendingLine) continue;
         const bool setboard = startsWith(pendingText, "setboard");
