@@ -85,6 +85,10 @@ std::int32_t centisBetween(std::int32_t startMs, std::int32_t nowMs) {
 
 // Another thread may set startTime a moment after this thread read the
 // clock; the signed difference keeps that from reading as a huge time.
+std::int32_t elapsedMs() {
+    return std::int32_t(std::uint32_t(getTimeMs()) - std::uint32_t(searchInfo.startTime.load()));
+}
+
 std::int32_t elapsedCentis() { return centisBetween(searchInfo.startTime, getTimeMs()); }
 
 }  // namespace vendolino

@@ -102,4 +102,8 @@ std::int32_t centisBetween(std::int32_t startMs, std::int32_t nowMs);
 // Centiseconds since the search's startTime.
 std::int32_t elapsedCentis();
 
+// Milliseconds since the search's startTime, read as centisBetween reads
+// them (signed, across the wrap): elapsedCentis is this over 10.
+std::int32_t elapsedMs();
+
 }  // namespace vendolino

@@ -40,7 +40,7 @@ constexpr const char* ENGINE_AUTHOR = "the vendolino developers";
 
 constexpr int MIN_PROBE_LIMIT = 3;
 constexpr int MAX_PROBE_LIMIT = 7;
-constexpr int DEFAULT_MOVE_OVERHEAD = 30;
+constexpr int DEFAULT_MOVE_OVERHEAD = 100;
 constexpr int MAX_MOVE_OVERHEAD = 5000;
 // The book is asked while the engine has played at most this many moves.
 constexpr int BOOK_MOVES = 20;
@@ -84,7 +84,7 @@ std::atomic<int> answerAllowed{0};
 // The ponder search has not yet been told ponderhit.
 bool pondering = false;
 // The limits a ponder search takes on at ponderhit, worked out at its go.
-std::int32_t ponderAllocated = 0, ponderMoveLimit = 0;
+std::int32_t ponderMoveLimit = 0, ponderPlanned = 0, ponderHard = 0;
 
 bool sameWord(const std::string& a, const char* b) {
     if (a.size() != std::strlen(b)) return false;
@@ -241,13 +241,6 @@ void finishSearch() {
 
 // --- go ------------------------------------------------------------------
 
-// Milliseconds to the centiseconds of the allocation, never below 0.
-std::int32_t centis(std::int64_t ms) {
-    if (ms <= 0) return 0;
-    const std::int64_t cs = ms / 10;
-    return std::int32_t(cs > NO_TIME_LIMIT ? NO_TIME_LIMIT : cs);
-}
-
 bool hasClock(const GoRequest& r) { return (r.black ? r.btime : r.wtime) >= 0; }
 
 // A search that ends by itself, without stop or ponderhit.
@@ -255,37 +248,44 @@ bool limited(const GoRequest& r) {
     return hasClock(r) || r.movetime >= 0 || r.depth >= 0 || r.nodes >= 0 || r.mate > 0;
 }
 
-// The time limits of the search for r, into l. Clocks go through the
-// engine's allocation; movetime is a limit of its own; depth and node
-// limits alone leave the time open.
+// A limit in milliseconds for the 32-bit fields, never below 0.
+std::int32_t msLimit(std::int64_t ms) {
+    return ms <= 0 ? 0 : ms >= NO_MS_LIMIT ? NO_MS_LIMIT : std::int32_t(ms);
+}
+
+// The time limits of the search for r, into l. A clock goes through the
+// millisecond allocation: the planned time and the hard deadline; movetime
+// is a hard limit of its own, less the overhead (but no less than half of
+// it); depth and node limits alone leave the time open. The settings'
+// MaxTime stays a limit in centiseconds.
 void applyTimeLimits(const GoRequest& r, SearchLimits& l) {
     l.moveTimeLimit = session.moveTimeSetting;
+    l.allocatedTime = NO_TIME_LIMIT;
+    l.plannedMs = l.hardMs = NO_MS_LIMIT;
     if (r.movetime >= 0) {
-        // Stop once the elapsed centiseconds pass movetime less one, which
-        // is at movetime on the millisecond clock's tens.
-        const std::int32_t limit = centis(r.movetime) - 1;
-        l.moveTimeLimit = limit > 0 ? limit : 0;
+        const std::int64_t cut = r.movetime - session.moveOverhead;
+        l.hardMs = msLimit(cut > r.movetime / 2 ? cut : r.movetime / 2);
     }
     if (hasClock(r)) {
-        const std::int64_t own = r.black ? r.btime : r.wtime;
-        const std::int64_t opp = r.black ? r.wtime : r.btime;
-        const std::int64_t inc = r.black ? r.binc : r.winc;
-        GameClock clock;
-        clock.ownTime = centis(own - session.moveOverhead);
-        clock.oppTime = opp >= 0 ? centis(opp) : clock.ownTime;
-        clock.increment = inc > 0 ? centis(inc) : 0;
+        MsClock clock;
+        clock.own = r.black ? r.btime : r.wtime;
+        clock.opp = r.black ? r.wtime : r.btime;
+        clock.increment = r.black ? r.binc : r.winc;
+        clock.movesToGo = r.movestogo > 0 ? std::int32_t(r.movestogo) : 0;
         clock.movesPlayed = session.pliesFromStart / 2;
+        clock.overhead = session.moveOverhead;
+        const MsBudget b = allocateMs(timeControl, clock);
+        l.plannedMs = msLimit(b.planned);
+        if (msLimit(b.hard) < l.hardMs) l.hardMs = msLimit(b.hard);
+        // A fast game or a nearly empty clock searches from depth 1 on, as
+        // under the centisecond rule (until the settings are read again).
         // The allocation's pondering switch is for the xboard loop: a UCI
         // GUI decides itself when the engine ponders.
-        const TimeAllocation a = allocateTime(clock);
-        char text[128];
-        allocationText(a, text, sizeof text);
-        relayText(text);
-        if (a.minDepthOne) engineParams.MinDepth = 1;
-        l.allocatedTime = a.allocatedTime;
-    } else {
-        l.allocatedTime = NO_TIME_LIMIT;
-        if (r.movetime < 0) l.moveTimeLimit = NO_TIME_LIMIT;
+        if (b.fast) engineParams.MinDepth = 1;
+        sendInfo("moves: %d move speed: %d  planned time: %d ms, hard limit: %d ms",
+                 int(clock.movesPlayed), int(b.divisor), int(l.plannedMs), int(l.hardMs));
+    } else if (r.movetime < 0) {
+        l.moveTimeLimit = NO_TIME_LIMIT;
     }
 }
 
@@ -418,6 +418,8 @@ bool playBookMove(const GoRequest& r) {
 }
 
 void goCommand(Words& words) {
+    // The GUI's clock runs from its go line: ours from its reading.
+    const std::int32_t arrived = getTimeMs();
     finishSearch();
     {
         Words probe = words;
@@ -445,8 +447,9 @@ void goCommand(Words& words) {
         later.ponder = false;
         SearchLimits after;
         applyTimeLimits(later, after);
-        ponderAllocated = after.allocatedTime;
         ponderMoveLimit = after.moveTimeLimit;
+        ponderPlanned = after.plannedMs;
+        ponderHard = after.hardMs;
         limits.allocatedTime = NO_TIME_LIMIT;
         limits.moveTimeLimit = NO_TIME_LIMIT;
         pondering = true;
@@ -457,7 +460,7 @@ void goCommand(Words& words) {
     } else {
         applyTimeLimits(r, limits);
     }
-    startClock(limits);
+    startClock(limits, arrived);
     answerAllowed = waits ? 0 : 1;
     searching = true;
     if (pthread_create(&searchThreadId, nullptr, searchMain, nullptr) != 0) {
@@ -473,7 +476,7 @@ void ponderhitCommand() {
     if (r.infinite || !limited(r)) return;
     // The GUI's clock runs from now: the search goes on with the limits of
     // the go ponder line.
-    restartClock(ponderAllocated, ponderMoveLimit);
+    restartClock(NO_TIME_LIMIT, ponderMoveLimit, ponderPlanned, ponderHard);
     answerAllowed = 1;
     answerAllowed.notify_all();
 }

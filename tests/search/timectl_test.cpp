@@ -181,6 +181,44 @@ TEST_F(TimeAllocation, StopPoll) {
     EXPECT_TRUE(pollStop());
 }
 
+// The millisecond limits of a UCI clock: the planned time ends a search
+// only once it has completed an iteration, the hard deadline in any case,
+// both to the millisecond.
+TEST_F(TimeAllocation, StopPollInMilliseconds) {
+    const std::int32_t now = getTimeMs();
+    struct Case {
+        std::int32_t sinceStartMs, planned, hard;
+        bool completed, stops;
+    };
+    const Case cases[] = {
+        {300, 200, 500, true, true},
+        {300, 200, 500, false, false},  // no iteration done: only the hard deadline
+        {300, 200, 250, false, true},
+        {300, 400, 500, true, false},
+        {15, 10, NO_MS_LIMIT, true, true},    // ten centiseconds would be 19 ms
+        {15, 40, NO_MS_LIMIT, true, false},
+        {15, NO_MS_LIMIT, 10, false, true},
+        {-5000, 0, 0, true, false},     // start time set just after the clock was read
+    };
+    stopLimits.moveTimeLimit = NO_TIME_LIMIT;
+    stopLimits.allocatedTime = NO_TIME_LIMIT;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sinceStartMs) + " ms, planned " + std::to_string(c.planned) +
+                     ", hard " + std::to_string(c.hard) + (c.completed ? ", after an iteration" : ""));
+        searchInfo.stop = 0;
+        searchInfo.startTime = std::int32_t(std::uint32_t(now) - std::uint32_t(c.sinceStartMs));
+        searchInfo.nodes = 1024;
+        stopLimits.plannedMs = c.planned;
+        stopLimits.hardMs = c.hard;
+        iterationCompleted = c.completed;
+        EXPECT_EQ(pollStop(), c.stops);
+        EXPECT_EQ(searchInfo.stop, c.stops ? 1 : 0);
+    }
+    stopLimits.plannedMs = NO_MS_LIMIT;
+    stopLimits.hardMs = NO_MS_LIMIT;
+    iterationCompleted = false;
+}
+
 TEST(MsAllocation, DivisorRuleInMilliseconds) {
     TimeControl settings{};
     defaultDivisors(settings);

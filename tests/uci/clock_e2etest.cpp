@@ -4,7 +4,9 @@
 // or increment shows as an answer far too late or far too early.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "uci/uci_session.h"
 
@@ -45,6 +47,33 @@ TEST(UciClock, EachSideReadsItsOwnClock) {
             EXPECT_EQ(s.expect("^bestmove", 1.0), "") << s.transcript();
             EXPECT_NE(s.expect(BestMoveRe, 20), "") << s.transcript();
         }
+        s.send("quit");
+        EXPECT_EQ(s.waitExit(10), 0);
+    }
+}
+
+// A clock nearly empty, or already below the Move Overhead: the engine
+// still answers at once, with a move its search found (a line of depth 1
+// or more before it), not just the first legal move.
+TEST(UciClock, NearlyEmptyClockStillPlaysASearchedMove) {
+    const char* const goes[] = {
+        "go wtime 250 btime 60000",
+        "go wtime 50 btime 1000 winc 10 binc 10",
+        "go wtime 0 btime 1000",
+        "go wtime 300 btime 300 movestogo 1",
+    };
+    for (const char* go : goes) {
+        SCOPED_TRACE(go);
+        UciSession s;
+        ASSERT_TRUE(s.ready());
+        s.send("position startpos moves e2e4 e7e5");
+        s.send(go);
+        const std::vector<std::string> lines = s.untilBestMove(1.0);
+        ASSERT_FALSE(lines.empty()) << s.transcript();
+        EXPECT_TRUE(std::regex_search(lines.back(), std::regex(BestMoveRe))) << lines.back();
+        bool searched = false;
+        for (const std::string& l : lines) searched = searched || l.rfind("info depth ", 0) == 0;
+        EXPECT_TRUE(searched) << s.transcript();
         s.send("quit");
         EXPECT_EQ(s.waitExit(10), 0);
     }

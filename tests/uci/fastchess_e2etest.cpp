@@ -72,19 +72,21 @@ TEST(Fastchess, CompliancePassesEveryStep) {
         << out;
 }
 
-TEST(Fastchess, MatchAgainstStockfishPlaysCleanly) {
+// A match against Stockfish at Skill Level 3, played to the end: every game
+// finished, none of ours lost by a forfeit (time, illegal move), a
+// disconnect or a stall, and no line of ours the runner warns about.
+void expectCleanMatch(const std::string& tc, int games, int concurrency) {
     const std::string fastchess = fastchessPath();
     if (fastchess.empty()) GTEST_SKIP() << "no ../shared/clients/fastchess: the match runner is not there";
     if (!haveStockfish()) GTEST_SKIP() << "stockfish (Debian package) is not installed and cannot be";
     const std::string openings = vendolino::testing::sharedDir() + "/openings/book8.epd";
     ScratchDir dir;
-    constexpr int Games = 20;
     const std::string command =
         "timeout 1200 '" + fastchess + "' -engine cmd=" VENDOLINO_BINARY " dir=. name=vendolino" +
         " -engine cmd=" + Stockfish + " name=stockfish 'option.Skill Level=3' option.Hash=16" +
-        " -each tc=10+0.1 -rounds " + std::to_string(Games / 2) + " -games 2 -repeat -concurrency " +
-        std::to_string(jobs()) + " -openings file=" + openings + " format=epd order=random" +
-        " -pgnout file=games.pgn -log file=fastchess.log level=warn";
+        " -each tc=" + tc + " -rounds " + std::to_string(games / 2) + " -games 2 -repeat -concurrency " +
+        std::to_string(concurrency) + " -force-concurrency -openings file=" + openings +
+        " format=epd order=random -pgnout file=games.pgn -log file=fastchess.log level=warn";
     std::string out;
     const int status = runIn(dir.path(), command, out);
     EXPECT_EQ(status, 0) << out;
@@ -99,7 +101,7 @@ TEST(Fastchess, MatchAgainstStockfishPlaysCleanly) {
         EXPECT_NE(result, "*") << pgn;
         played += n;
     }
-    EXPECT_EQ(played, Games) << out;
+    EXPECT_EQ(played, games) << out;
     // No game of ours ends by a forfeit (time, illegal move), a disconnect
     // or a stall. (On a loaded machine the peer may overrun its clock now
     // and then; that is its loss, and fine here.)
@@ -120,12 +122,25 @@ TEST(Fastchess, MatchAgainstStockfishPlaysCleanly) {
         EXPECT_NE(loser, "vendolino") << (*it)[0] << "\n" << out;
         EXPECT_NE(loser, "?") << (*it)[0];
     }
-    EXPECT_EQ(reported, Games) << out;
+    EXPECT_EQ(reported, games) << out;
     const std::string log = readFile(dir.path() + "/fastchess.log");
     // The runner checks every line we print: principal variations included.
     const std::regex ours("Warning; .* from vendolino");
     std::smatch m;
     EXPECT_FALSE(std::regex_search(log, m, ours)) << m[0];
+}
+
+TEST(Fastchess, MatchAgainstStockfishPlaysCleanly) { expectCleanMatch("10+0.1", 20, jobs()); }
+
+// Bullet with more games at once than the machine has cores (half as many
+// again, at least one more): a busy machine, where every move's lag beyond
+// the engine's own clock adds up over a game.
+TEST(Fastchess, BulletOnABusyMachineLosesNoTime) {
+    const int cores = int(sysconf(_SC_NPROCESSORS_ONLN));
+    const int games = 20;
+    int concurrency = cores + (cores / 2 > 1 ? cores / 2 : 1);
+    if (concurrency > games) concurrency = games;
+    expectCleanMatch("1+0.01", games, concurrency);
 }
 
 }  // namespace
