@@ -79,6 +79,26 @@ MsBudget allocateMs(const TimeControl& settings, const MsClock& clock) {
     return b;
 }
 
+std::int64_t learnLag(LagMemory& m, std::int64_t own, bool black, std::int32_t plies) {
+    m.reserve -= m.reserve / 16;
+    if (m.own >= 0 && m.black == black && plies == m.plies + 2) {
+        const std::int64_t charged = m.own + m.increment - own;
+        const std::int64_t overrun = charged - m.planned;
+        if (charged >= 0 && overrun > m.reserve) m.reserve = overrun;
+    }
+    if (m.reserve > MAX_LAG_RESERVE_MS) m.reserve = MAX_LAG_RESERVE_MS;
+    return m.reserve;
+}
+
+void rememberMove(LagMemory& m, std::int64_t own, std::int64_t increment, std::int64_t planned,
+                  bool black, std::int32_t plies) {
+    m.own = own;
+    m.increment = increment > 0 ? increment : 0;
+    m.planned = planned;
+    m.black = black;
+    m.plies = plies;
+}
+
 std::int32_t centisBetween(std::int32_t startMs, std::int32_t nowMs) {
     return std::int32_t(std::uint32_t(nowMs) - std::uint32_t(startMs)) / 10;
 }

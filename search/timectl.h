@@ -94,6 +94,36 @@ constexpr std::int64_t NEAR_EMPTY_MS = 300;
 // settings are read from settings.
 MsBudget allocateMs(const TimeControl& settings, const MsClock& clock);
 
+// The lag a GUI counts beyond the engine's plan, learned from its clocks:
+// the time it took off the side's clock for the engine's last move (that
+// clock then, plus the increment, less the clock now) less the time the
+// engine planned for it. A busy machine shows itself in such overruns
+// before it costs a game; the largest one seen, fading by a sixteenth with
+// every move, is kept back from the clock beside Move Overhead.
+struct LagMemory {
+    // The engine's last move on a clock: the clock and increment it was
+    // given, the time it planned, its side and the plies of the game.
+    std::int64_t own = -1;
+    std::int64_t increment = 0;
+    std::int64_t planned = 0;
+    bool black = false;
+    std::int32_t plies = -1;
+    // The overrun kept back, in milliseconds.
+    std::int64_t reserve = 0;
+};
+
+// The largest overrun that is kept back at most.
+constexpr std::int64_t MAX_LAG_RESERVE_MS = 1000;
+
+// Before a move on a clock: learns from the last move when this one
+// follows it in the same game (same side, two plies on) and the clock did
+// not grow past the increment (a new control), and returns the reserve.
+std::int64_t learnLag(LagMemory& m, std::int64_t own, bool black, std::int32_t plies);
+
+// After the allocation: the move about to be searched, for the next call.
+void rememberMove(LagMemory& m, std::int64_t own, std::int64_t increment, std::int64_t planned,
+                  bool black, std::int32_t plies);
+
 // Centiseconds from startMs to nowMs on the millisecond clock, which wraps
 // in 32 bits: the difference is taken in wrapping arithmetic and read as
 // signed, so a start a moment in the future gives a small negative value.

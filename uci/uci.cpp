@@ -77,6 +77,8 @@ SearchLimits limits;
 std::atomic<int> answerAllowed{0};
 // The ponder search has not yet been told ponderhit.
 bool pondering = false;
+// What the GUI's clocks showed of the lag beyond the engine's plans.
+LagMemory lagMemory;
 // The limits a ponder search takes on at ponderhit, worked out at its go.
 std::int32_t ponderMoveLimit = 0, ponderPlanned = 0, ponderHard = 0;
 
@@ -233,8 +235,12 @@ void applyTimeLimits(const GoRequest& r, SearchLimits& l) {
         clock.increment = r.black ? r.binc : r.winc;
         clock.movesToGo = r.movestogo > 0 ? std::int32_t(r.movestogo) : 0;
         clock.movesPlayed = options.pliesFromStart / 2;
-        clock.overhead = options.moveOverhead;
+        // Move Overhead, or more when the GUI took more than the plan
+        // lately.
+        const std::int64_t lag = learnLag(lagMemory, clock.own, r.black, options.pliesFromStart);
+        clock.overhead = lag > options.moveOverhead ? lag : options.moveOverhead;
         const MsBudget b = allocateMs(timeControl, clock);
+        rememberMove(lagMemory, clock.own, clock.increment, b.planned, r.black, options.pliesFromStart);
         l.plannedMs = msLimit(b.planned);
         if (msLimit(b.hard) < l.hardMs) l.hardMs = msLimit(b.hard);
         // A fast game or a nearly empty clock searches from depth 1 on, as
@@ -242,8 +248,9 @@ void applyTimeLimits(const GoRequest& r, SearchLimits& l) {
         // The allocation's pondering switch is for the xboard loop: a UCI
         // GUI decides itself when the engine ponders.
         if (b.fast) engineParams.MinDepth = 1;
-        sendInfo("moves: %d move speed: %d  planned time: %d ms, hard limit: %d ms",
-                 int(clock.movesPlayed), int(b.divisor), int(l.plannedMs), int(l.hardMs));
+        sendInfo("moves: %d move speed: %d  planned time: %d ms, hard limit: %d ms, kept back: %d ms",
+                 int(clock.movesPlayed), int(b.divisor), int(l.plannedMs), int(l.hardMs),
+                 int(clock.overhead));
     } else if (r.movetime < 0) {
         l.moveTimeLimit = NO_TIME_LIMIT;
     }
@@ -615,6 +622,9 @@ void newGame() {
     engineParams.gameOver = 0;
     setStartPosition();
     options.pliesFromStart = 0;
+    // A new game: the last move's clock is no base any more; what the lag
+    // was stays, as the machine stays as busy.
+    lagMemory.own = -1;
     hashClear(engineParams.hashEntries);
 }
 

@@ -343,6 +343,37 @@ TEST(MsAllocation, BulletGameWithLagKeepsTime) {
     EXPECT_GE(lostAt, 0);
 }
 
+// The lag learnt from the GUI's clocks: what it took for the last move
+// beyond the plan, kept while it is the largest and fading by a sixteenth a
+// move; nothing learnt across a new control, a change of side or a gap in
+// the game.
+TEST(LagReserve, LearntFromTheClocks) {
+    struct Step {
+        const char* what;
+        std::int64_t own, increment, planned;
+        bool black;
+        std::int32_t plies;
+        std::int64_t reserve;  // before this move
+    };
+    const Step steps[] = {
+        {"first move: nothing to learn", 1000, 10, 30, false, 0, 0},
+        {"took 30 as planned", 980, 10, 30, false, 2, 0},
+        {"took 330: 300 beyond the plan", 660, 10, 20, false, 4, 300},
+        {"on plan: the reserve fades", 650, 10, 20, false, 6, 282},
+        {"a larger overrun replaces it", 140, 10, 5, false, 8, 500},
+        {"a new control (the clock grew): nothing learnt", 10000, 10, 80, false, 10, 469},
+        {"black's clock after white's: nothing learnt", 10, 10, 0, true, 11, 440},
+        {"a gap in the game: nothing learnt", 5000, 10, 0, true, 15, 413},
+        {"a huge stall: kept at its cap", 0, 0, 0, true, 17, MAX_LAG_RESERVE_MS},
+    };
+    LagMemory m;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        EXPECT_EQ(learnLag(m, s.own, s.black, s.plies), s.reserve);
+        rememberMove(m, s.own, s.increment, s.planned, s.black, s.plies);
+    }
+}
+
 TEST(Clock, DifferencesAcrossThe32BitWrap) {
     struct Case {
         std::int32_t start, now, centis;
