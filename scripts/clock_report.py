@@ -10,7 +10,8 @@ median, 99th percentile and longest think, the lowest clock left after a
 move, the lag the runner measured beyond the time the engine reported
 (median, 99th percentile, largest), and the share of the clock used over
 the first 60 moves of the games that lasted that long: the time spent on
-those moves over the base time plus 60 increments.
+those moves over the base time (of each control they reach) plus 60
+increments.
 """
 import re
 import statistics
@@ -76,7 +77,10 @@ def report(path, names):
         termination = tags.get("Termination", "")
         fen = tags.get("FEN", "")
         first_black = len(fen.split()) > 1 and fen.split()[1] == "b"
-        base, inc, _ = control(tags.get("TimeControl", "0+0"))
+        base, inc, per_control = control(tags.get("TimeControl", "0+0"))
+        # The clock over the first 60 moves: each control that begins
+        # within them brings its base time again.
+        controls = -(-SHARE_MOVES // per_control) if per_control else 1
         per_side = {white: [], black: []}
         mover = 1 if first_black else 0
         for c in comments:
@@ -107,7 +111,7 @@ def report(path, names):
                     p.lowest = left if p.lowest is None else min(p.lowest, left)
             if len(moves) >= SHARE_MOVES and base > 0:
                 used = sum(t for t, _, _ in moves[:SHARE_MOVES])
-                p.shares.append(used / (base + SHARE_MOVES * inc))
+                p.shares.append(used / (base * controls + SHARE_MOVES * inc))
     for name, p in players.items():
         if names and name not in names:
             continue
