@@ -42,4 +42,11 @@ Mossa joinSearch();
 // A search was started and not yet joined.
 bool searchStarted();
 
+// With keep, the search thread is started now and kept: each search runs on
+// it, woken from its wait, instead of on a thread of its own. On a busy
+// machine a thread just created waits for a processor behind everything
+// that runs, a sleeping one woken by input does not: the UCI loop keeps it
+// for its clock. Without keep (the default) the kept thread ends.
+void keepSearchThread(bool keep);
+
 }  // namespace vendolino

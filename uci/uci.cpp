@@ -690,6 +690,8 @@ void uciLoop(const char* firstLine) {
     }
     openTables();
     hashClear(ep.hashEntries);
+    // Every go runs on one kept thread, woken at once by the go line.
+    keepSearchThread(true);
 
     std::string line = firstLine;
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
@@ -703,6 +705,7 @@ void uciLoop(const char* firstLine) {
         more = uciCommand(line);
     }
 
+    keepSearchThread(false);
     endOutputRelay();
     ep.quitRequested = 1;
 }
