@@ -14,6 +14,7 @@
 #include "config/runtime.h"
 #include "eval/eval.h"
 #include "frontend/report.h"
+#include "frontend/session.h"
 #include "search/think.h"
 #include "search/tt.h"
 #include "tablebase/probe.h"
@@ -56,7 +57,7 @@ double evaluationCostNs(int rounds) {
     for (int r = 0; r < rounds; ++r)
         for (int i = 0; i < count; ++i) {
             currentPosition = &records[i];
-            sink = sink + evaluate();
+            sink = sink + evaluate(mainThread);
         }
     const auto stop = std::chrono::steady_clock::now();
     *savedPointer = saved;
@@ -111,9 +112,7 @@ int benchProbes(const char* caseFile, double& wdlMicros, double& dtzMicros) {
 }
 
 double firstLineMs(std::int32_t megabytes) {
-    engineParams.HashSize = megabytes;
-    engineParams.hashEntries = hashEntriesFor(megabytes);
-    hashAlloc(engineParams.hashEntries, megabytes);
+    resizeHash(megabytes);
     if (hashTableEntries() == 0) return 0;
     engineParams.PostThinking = 0;
     engineParams.Syzygy = 0;

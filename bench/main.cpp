@@ -20,11 +20,12 @@
 #include "bench/threads.h"
 #include "board/attacks.h"
 #include "board/fen.h"
+#include "board/perft.h"
 #include "config/runtime.h"
 #include "eval/pawns.h"
 #include "frontend/report.h"
-#include "search/bench.h"
-#include "search/searchbench.h"
+#include "search/limits.h"
+#include "shell/searchbench.h"
 #include "tablebase/registry.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "config/params.h"
 #include "frontend/report.h"
-#include "search/searchbench.h"
+#include "shell/searchbench.h"
 
 namespace vendolino {
 

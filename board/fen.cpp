@@ -163,7 +163,7 @@ int loadFen(const char* fen) {
     char text[FEN_ROOM];
     std::memcpy(text, fen, length + 1);
 
-    // 1. Fields at blanks, runs of blanks counting as one.
+    // Fields at blanks, runs of blanks counting as one.
     char* fields[MAX_FIELDS] = {};
     int count = 0;
     for (char* c = text; *c && count < MAX_FIELDS;) {
@@ -174,7 +174,7 @@ int loadFen(const char* fen) {
     }
     if (count < 4) return 0;
 
-    // 2. Side to move.
+    // Side to move.
     bool black;
     if (std::strcmp(fields[1], "w") == 0)
         black = false;
@@ -183,7 +183,7 @@ int loadFen(const char* fen) {
     else
         return 0;
 
-    // 3-5. Placement, castling, halfmove clock; built aside.
+    // Placement, castling, halfmove clock; built aside.
     Scacchiera p{};
     if (!readPlacement(fields[0], &p)) return 0;
     if (!playable(&p)) return 0;
@@ -196,10 +196,10 @@ int loadFen(const char* fen) {
     p.flags = 0;
     p.score = 0;
 
-    // 6. Black to move: the record flips once, which sets bit 7 of flags.
+    // Black to move: the record flips once, which sets bit 7 of flags.
     if (black) flipPosition(&p);
 
-    // 7. En passant. A file whose double-pushed pawn is not there, or whose
+    // En passant. A file whose double-pushed pawn is not there, or whose
     // target square is taken, offers no capture and is dropped.
     const char* ep = fields[3];
     p.epFile = EP_NONE;
@@ -210,7 +210,7 @@ int loadFen(const char* fen) {
             p.epFile = std::uint8_t(file);
     }
 
-    // 8. Key and balance, and the side not to move must not stand in check:
+    // Key and balance, and the side not to move must not stand in check:
     // its king could be taken, and nothing plays on without a king.
     const Scacchiera saved = *currentPosition;
     *currentPosition = p;
@@ -236,7 +236,7 @@ void showBoard() {
 
 int parseAndMakeMove(const char* text) {
     if (!text) return 0;
-    // 1-2. Squares and the promotion letter, each character checked before
+    // Squares and the promotion letter, each character checked before
     // the next is read.
     if (text[0] < 'a' || text[0] > 'h' || text[1] < '1' || text[1] > '8') return 0;
     if (text[2] < 'a' || text[2] > 'h' || text[3] < '1' || text[3] > '8') return 0;
@@ -253,14 +253,14 @@ int parseAndMakeMove(const char* text) {
     int from = (text[0] - 'a') + 8 * (text[1] - '1');
     int to = (text[2] - 'a') + 8 * (text[3] - '1');
 
-    // 3. Into the record's view.
+    // Into the record's view.
     const Scacchiera* p = currentPosition;
     if (blackToMove(p)) {
         from ^= 56;
         to ^= 56;
     }
 
-    // 4-5. The piece on from and the first slot holding to.
+    // The piece on from and the first slot holding to.
     if (!((p->own >> from) & 1)) return 0;
     const int piece = pieceOn(p, from);
     const TBB occ = occupied(p), empty = ~occ, opp = occ ^ p->own, target = sq(to);
@@ -315,17 +315,17 @@ int parseAndMakeMove(const char* text) {
     }
     if (!type) return 0;
 
-    // 6. The code; a letter exactly when a pawn reaches the last rank.
+    // The code; a letter exactly when a pawn reaches the last rank.
     const Mossa m = makeMossa(type, from, to, promotion);
     engineParams.lastParsedMove = m;
     const bool promotes = piece == PAWN && to >= 56;
     if (promotes != (promotion != 0)) return 0;
 
-    // 7-8. Make it; keep it only if the mover's king is safe.
+    // Make it; keep it only if the mover's king is safe.
     makeRoomForGameMove();
-    makeMove(m);
+    makeMove(gameStack, m);
     if (oppKingAttacked()) {
-        takeBack();
+        takeBack(gameStack);
         return 0;
     }
     return 1;

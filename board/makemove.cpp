@@ -235,7 +235,7 @@ inline void castling(const Scacchiera* p, Scacchiera* n, int mover) {
 // move and flipped; the repetition count with it, and with Full also the
 // balance and the key.
 template <bool Full>
-inline void make(SearchThread& t, Mossa m) {
+inline void make(MoveStack& t, Mossa m) {
     ++t.nodes;
     const Scacchiera* p = t.pos;
     Scacchiera* n = t.pos + 1;
@@ -357,7 +357,7 @@ std::uint64_t sideKey(TBB mine, TBB p1, TBB p2, TBB p4, int c) {
 
 }  // namespace
 
-void makeMove(SearchThread& t, Mossa m) {
+void makeMove(MoveStack& t, Mossa m) {
     make<true>(t, m);
 #ifndef NDEBUG
     // Taking a king (only possible from an illegal position) leaves the
@@ -368,7 +368,7 @@ void makeMove(SearchThread& t, Mossa m) {
 #endif
 }
 
-void makeMoveFast(SearchThread& t, Mossa m) { make<false>(t, m); }
+void makeMoveFast(MoveStack& t, Mossa m) { make<false>(t, m); }
 
 std::uint64_t computeKey() { return computeKey(currentPosition); }
 

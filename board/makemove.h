@@ -17,20 +17,15 @@ extern const std::uint64_t ZobristCastle[52];
 extern const std::uint64_t ZobristEp[9];
 extern const std::uint64_t ZobristSide;
 
-// Make a move on thread t's stack with key and score update.
-void makeMove(SearchThread& t, Mossa m);
+// Make a move on stack t with key and score update.
+void makeMove(MoveStack& t, Mossa m);
 // Make a move for a short-lived probe: key and score of the new record are
 // stale until it is taken back.
-void makeMoveFast(SearchThread& t, Mossa m);
+void makeMoveFast(MoveStack& t, Mossa m);
 // Step back one record (nothing at record 0).
-inline void takeBack(SearchThread& t) {
+inline void takeBack(MoveStack& t) {
     if (t.pos > t.stack) --t.pos;
 }
-
-// The same on the main thread's stack.
-inline void makeMove(Mossa m) { makeMove(mainThread, m); }
-inline void makeMoveFast(Mossa m) { makeMoveFast(mainThread, m); }
-inline void takeBack() { takeBack(mainThread); }
 
 // Full key of the current record (of p).
 std::uint64_t computeKey();

@@ -419,9 +419,9 @@ void genLegalMoves(Mossa* out, int& count) {
     genAllMoves(all, n);
     count = 0;
     for (int i = 0; i < n; ++i) {
-        makeMoveFast(all[i]);
+        makeMoveFast(gameStack, all[i]);
         const bool illegal = leftInCheck(currentPosition);
-        takeBack();
+        takeBack(gameStack);
         if (!illegal) out[count++] = all[i];
     }
 }
@@ -452,9 +452,9 @@ void genLegalCaptures(CaptureList& out) {
     for (int i = captures.count - 1; i >= 0; --i) {
         const CaptureEntry e = captures.entries[i];
         if ((TBB(1) << moveTo(e.move)) & oppKing) continue;
-        makeMoveFast(e.move);
+        makeMoveFast(gameStack, e.move);
         const bool illegal = leftInCheck(currentPosition);
-        takeBack();
+        takeBack(gameStack);
         if (!illegal && n < MAX_CAPTURES) out.entries[n++] = e;
     }
     if (n != out.count) out.count = n;

@@ -46,36 +46,23 @@ constexpr int STACK_SIZE = 600;
 
 extern Scacchiera PositionStack[STACK_SIZE];
 
-struct hashPawn;
-struct EvalBreakdown;
-
-// Everything one search thread works on beside the shared transposition
-// table: its position stack and current record, its node counter, the
-// king-danger flag and attack maps of its evaluation, its pawn table, the
-// breakdown a recorded evaluation fills (the console's; helpers have none),
-// and its history and killers. The main thread's record is mainThread, whose
-// stack is PositionStack; the front ends, the console and every function
-// without a record argument work on it. Helper threads of a parallel
-// search each own one, on a copy of the game history.
-struct SearchThread {
-    Scacchiera* stack;                      // record 0 of the thread's stack
-    Scacchiera* pos;                        // the record being searched
-    std::uint32_t nodes;                    // +1 per move made
-    std::atomic<std::uint32_t> sharedNodes; // a helper's nodes, for the main thread to read
-    std::int32_t kingDanger;                // set by the evaluation, cleared by the search
-    hashPawn* pawnTable;
-    std::uint64_t pawnCount;
-    EvalBreakdown* breakdown;               // the terms of a recorded evaluation
-    std::uint8_t attTratto[64];
-    std::uint8_t attAvv[64];
-    std::int32_t history[2][64][64];
-    std::uint32_t killer[MAX_PLY][2];
+// The stack one thread makes its moves on: record 0 of its stack, the record
+// it stands on, and its node counter (+1 per move made). The evaluation adds
+// what it keeps per thread (eval/evalthread.h), the search what it does
+// (SearchThread, search/searchthread.h).
+struct MoveStack {
+    Scacchiera* stack;
+    Scacchiera* pos;
+    std::uint32_t nodes;
 };
 
-extern SearchThread mainThread;
+// The game's stack, PositionStack: the main search thread's record is built
+// on it (search/searchthread.h), and the front ends, move input, the book and
+// the tablebase probes make their moves on it.
+extern MoveStack& gameStack;
 
-// The main thread's current record.
-inline Scacchiera*& currentPosition = mainThread.pos;
+// The game's current record.
+inline Scacchiera*& currentPosition = gameStack.pos;
 
 // Bits set in b. Without a population-count instruction in the build the
 // library call costs more than this inline arithmetic.

@@ -57,7 +57,7 @@ int bookLookup(const char* fileName, std::uint64_t key, BookEntry* list, int& co
         printFileError(fileName, errno);
         return 0;
     }
-    // 1-2. A file shorter than one entry holds no entry at all.
+    // A file shorter than one entry holds no entry at all.
     if (fseeko(f, -ENTRY_SIZE, SEEK_END) != 0) {
         std::fclose(f);
         return 1;
@@ -74,7 +74,7 @@ int bookLookup(const char* fileName, std::uint64_t key, BookEntry* list, int& co
         std::fclose(f);
         return 1;
     }
-    // 3. Bisection for the first entry whose key is not below ours.
+    // Bisection for the first entry whose key is not below ours.
     while (last - first != 1) {
         const off_t middle = (first + last) / 2;
         BookEntry e;
@@ -86,7 +86,7 @@ int bookLookup(const char* fileName, std::uint64_t key, BookEntry* list, int& co
             first = middle;
         }
     }
-    // 4-5. The run of entries with this key, in file order.
+    // The run of entries with this key, in file order.
     if (candidate.key == key) {
         list[count++] = candidate;
         BookEntry e;
@@ -207,7 +207,7 @@ int bookMove(const char* fileName, char* moveText) {
     // such a move is never handed out.
     if (!bookMoveText(list[pick].move, text)) return 1;
     if (!parseAndMakeMove(text)) return 1;
-    takeBack();
+    takeBack(gameStack);
     std::memcpy(moveText, text, sizeof text);
     if (engineParams.PostThinking == 1 && engineParams.xboardMode) {
         engineMessage("0 0 0 0 %s (move from book)\n", moveText);

@@ -84,7 +84,7 @@ void copyValue(char* value, char* buffer, int size) {
 int findKeyValue(std::FILE* f, const char* section, const char* key, char* buffer, int size) {
     char line[LINE_BUFFER];
 
-    // 1. the first header naming the section
+    // The first header naming the section
     for (;;) {
         if (!std::fgets(line, LINE_BUFFER, f)) return 0;
         char* p = skipWhite(line);
@@ -93,7 +93,7 @@ int findKeyValue(std::FILE* f, const char* section, const char* key, char* buffe
         if (close && sameName(p + 1, close - (p + 1), section)) break;
     }
 
-    // 2. the first key line of that section with the name
+    // The first key line of that section with the name
     for (;;) {
         if (!std::fgets(line, LINE_BUFFER, f)) return 0;
         char* p = skipWhite(line);
@@ -106,7 +106,7 @@ int findKeyValue(std::FILE* f, const char* section, const char* key, char* buffe
         while (nameEnd > p && isWhite(nameEnd[-1])) --nameEnd;
         if (!sameName(p, nameEnd - p, key)) continue;
 
-        // 3. the value
+        // The value
         copyValue(sep + 1, buffer, size);
         return 1;
     }

@@ -1,6 +1,6 @@
-// Run-time records that every layer reads: the game clock, the search's
-// counters and flags, and the wall clock; and the one way to end the
-// process on a fatal condition.
+// Run-time records that every layer reads: the game clock and the wall
+// clock; the messages of the layers below the front ends; and the one way
+// to end the process on a fatal condition.
 #pragma once
 
 #include <atomic>
@@ -31,23 +31,6 @@ struct TimeControl {
 };
 
 extern TimeControl timeControl;
-
-// State of the running search: makeMove counts its nodes, think and the
-// search fill the rest; the front ends set stop and startTime. The node
-// counter is the main search thread's (mainThread.nodes), so searchInfo is
-// defined with the search, beside that record.
-struct SearchInfo {
-    std::int32_t elapsed;
-    std::uint32_t& nodes;
-    std::atomic<std::int32_t> depth;
-    std::atomic<std::int32_t> stop;
-    std::atomic<std::int32_t> startTime;
-    std::atomic<std::uint32_t> bestMove;
-    std::uint32_t ponderMove;
-    std::atomic<std::uint32_t> threadBest;
-};
-
-extern SearchInfo searchInfo;
 
 // Wall clock in milliseconds, wrapping in 32 bits; only differences count.
 std::int32_t getTimeMs();

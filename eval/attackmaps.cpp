@@ -214,7 +214,7 @@ void fillMap(const Scacchiera* p, std::uint8_t* map) {
 }
 
 // Own pieces of set that the enemy attacks and nothing of ours defends.
-inline int hangingCount(const SearchThread& t, TBB set, int flip) {
+inline int hangingCount(const EvalThread& t, TBB set, int flip) {
     int n = 0;
     for (; set; set &= set - 1) {
         const int r = std::countr_zero(set) ^ flip;
@@ -224,7 +224,7 @@ inline int hangingCount(const SearchThread& t, TBB set, int flip) {
 }
 
 template <bool Record>
-std::int32_t threats(SearchThread& t, std::int32_t passSum, int k, EvalTerms* rec) {
+std::int32_t threats(EvalThread& t, std::int32_t passSum, int k, EvalTerms* rec) {
     const Scacchiera* p = t.pos;
     const std::uint8_t* ownMap = t.attTratto;
     const std::uint8_t* enemyMap = t.attAvv;
@@ -278,25 +278,25 @@ std::int32_t threats(SearchThread& t, std::int32_t passSum, int k, EvalTerms* re
 
 }  // namespace
 
-void buildAttackMaps(SearchThread& t) {
+void buildAttackMaps(EvalThread& t) {
     fillMap(t.pos, t.attTratto);
     flipPosition(t.pos);
     fillMap(t.pos, t.attAvv);
     flipPosition(t.pos);
 }
 
-void swapAttackMaps(SearchThread& t) {
+void swapAttackMaps(EvalThread& t) {
     std::uint8_t b[64];
     std::memcpy(b, t.attTratto, 64);
     std::memcpy(t.attTratto, t.attAvv, 64);
     std::memcpy(t.attAvv, b, 64);
 }
 
-std::int32_t threatTerms(SearchThread& t, std::int32_t passSum, int ownKingSquare) {
+std::int32_t threatTerms(EvalThread& t, std::int32_t passSum, int ownKingSquare) {
     return threats<false>(t, passSum, ownKingSquare, nullptr);
 }
 
-std::int32_t threatTermsRecorded(SearchThread& t, std::int32_t passSum, int ownKingSquare,
+std::int32_t threatTermsRecorded(EvalThread& t, std::int32_t passSum, int ownKingSquare,
                                  EvalTerms& rec) {
     return threats<true>(t, passSum, ownKingSquare, &rec);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "eval/evalthread.h"
 #include "eval/evaldisplay.h"
 
 namespace vendolino {
@@ -14,8 +15,8 @@ namespace vendolino {
 // the piece's bit. attTratto belongs to the side to move of the record as
 // it stands, attAvv to the other side.
 // Each search thread has its own pair; these are the main thread's.
-inline std::uint8_t (&attTratto)[64] = mainThread.attTratto;
-inline std::uint8_t (&attAvv)[64] = mainThread.attAvv;
+inline std::uint8_t (&attTratto)[64] = mainEval.attTratto;
+inline std::uint8_t (&attAvv)[64] = mainEval.attAvv;
 
 constexpr std::uint8_t ATT_PAWN = 8;
 constexpr std::uint8_t ATT_MINOR = 16;
@@ -24,20 +25,15 @@ constexpr std::uint8_t ATT_QUEEN = 64;
 constexpr std::uint8_t ATT_KING = 128;
 
 // Fill both maps of thread t for its current record; flips the record twice.
-void buildAttackMaps(SearchThread& t);
-inline void buildAttackMaps() { buildAttackMaps(mainThread); }
+void buildAttackMaps(EvalThread& t);
 // Exchange the two maps (between the two passes of the evaluation).
-void swapAttackMaps(SearchThread& t);
-inline void swapAttackMaps() { swapAttackMaps(mainThread); }
+void swapAttackMaps(EvalThread& t);
 
 // Hanging pieces and, when the enemy has a queen, king safety for the side
 // to move of thread t's record, added to passSum. May set t.kingDanger.
-std::int32_t threatTerms(SearchThread& t, std::int32_t passSum, int ownKingSquare);
-inline std::int32_t threatTerms(std::int32_t passSum, int ownKingSquare) {
-    return threatTerms(mainThread, passSum, ownKingSquare);
-}
+std::int32_t threatTerms(EvalThread& t, std::int32_t passSum, int ownKingSquare);
 // The same, also writing the terms into rec.
-std::int32_t threatTermsRecorded(SearchThread& t, std::int32_t passSum, int ownKingSquare,
+std::int32_t threatTermsRecorded(EvalThread& t, std::int32_t passSum, int ownKingSquare,
                                  EvalTerms& rec);
 
 }  // namespace vendolino

@@ -110,7 +110,7 @@ void recordMaterial(EvalTerms& rec) {
 }
 
 template <bool Record>
-std::int32_t evalPass(SearchThread& t, bool mapsBuilt, EvalTerms* rec) {
+std::int32_t evalPass(EvalThread& t, bool mapsBuilt, EvalTerms* rec) {
     const Scacchiera* p = t.pos;
     const TBB occ = occupied(p);
     const TBB own = p->own;
@@ -222,7 +222,7 @@ std::int32_t evalPass(SearchThread& t, bool mapsBuilt, EvalTerms* rec) {
 }
 
 template <bool Record>
-std::int16_t evaluateWith(SearchThread& t) {
+std::int16_t evaluateWith(EvalThread& t) {
     Scacchiera* p = t.pos;
     EvalTerms* const terms = Record ? t.breakdown->side : nullptr;
     if constexpr (Record) {
@@ -245,10 +245,10 @@ std::int16_t evaluateWith(SearchThread& t) {
 
 }  // namespace
 
-std::int16_t evaluate(SearchThread& t) { return evaluateWith<false>(t); }
+std::int16_t evaluate(EvalThread& t) { return evaluateWith<false>(t); }
 
-std::int16_t evaluateRecorded() { return evaluateWith<true>(mainThread); }
+std::int16_t evaluateRecorded() { return evaluateWith<true>(mainEval); }
 
-std::int32_t evalSide(bool mapsBuilt) { return evalPass<false>(mainThread, mapsBuilt, nullptr); }
+std::int32_t evalSide(bool mapsBuilt) { return evalPass<false>(mainEval, mapsBuilt, nullptr); }
 
 }  // namespace vendolino

@@ -5,14 +5,13 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "eval/evalthread.h"
 
 namespace vendolino {
 
 // Score of thread t's current record from the side to move's view. Flips
-// the record twice and leaves it as it was; may set t.kingDanger. The form
-// without a thread evaluates currentPosition.
-std::int16_t evaluate(SearchThread& t);
-inline std::int16_t evaluate() { return evaluate(mainThread); }
+// the record twice and leaves it as it was; may set t.kingDanger.
+std::int16_t evaluate(EvalThread& t);
 
 // The main thread's evaluation, also filling evalBreakdown
 // (eval/evaldisplay.h), the main thread's breakdown, with the terms of both

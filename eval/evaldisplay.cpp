@@ -46,6 +46,6 @@ void showEasyVal() { std::printf("Easy_Val:   %i\n", easyVal()); }
 
 void showDraw() { std::printf("%s", hasMatingMaterial() ? "Gioca!" : "Materiale insufficiente!"); }
 
-void showValutazione() { std::printf("Valutazione: %i", evaluate()); }
+void showValutazione() { std::printf("Valutazione: %i", evaluate(mainEval)); }
 
 }  // namespace vendolino

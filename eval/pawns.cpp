@@ -65,7 +65,7 @@ inline std::int64_t shortKey(std::uint64_t key) {
     return std::int64_t(std::int32_t(std::uint32_t(key)));
 }
 
-inline hashPawn& slotOf(const SearchThread& t, std::int64_t key) {
+inline hashPawn& slotOf(const EvalThread& t, std::int64_t key) {
     return t.pawnTable[std::uint64_t(key) % t.pawnCount];
 }
 
@@ -99,12 +99,12 @@ std::uint64_t pawnKey(const Scacchiera* p) {
     return key;
 }
 
-std::int16_t pawnHashProbe(const SearchThread& t, std::int64_t key, hashPawn& entry) {
+std::int16_t pawnHashProbe(const EvalThread& t, std::int64_t key, hashPawn& entry) {
     entry = slotOf(t, key);
     return entry.key == key ? entry.score : PAWN_MISS;
 }
 
-void pawnHashStore(const SearchThread& t, std::int64_t key, std::int32_t score, TBB passed,
+void pawnHashStore(const EvalThread& t, std::int64_t key, std::int32_t score, TBB passed,
                    std::int32_t count) {
     hashPawn& e = slotOf(t, key);
     e.key = key;
@@ -170,7 +170,7 @@ PawnInfo evalPawns(const Scacchiera* p) {
     return info;
 }
 
-PawnInfo pawnStructure(const SearchThread& t) {
+PawnInfo pawnStructure(const EvalThread& t) {
     if (t.pawnTable == nullptr) return evalPawns(t.pos);
     const std::int64_t key = shortKey(pawnKey(t.pos));
     hashPawn e;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "eval/evalthread.h"
 
 namespace vendolino {
 
@@ -47,8 +48,8 @@ constexpr std::int16_t PAWN_MISS = 32002;
 // The main thread's table and its entry count as allocated; the count is
 // kept here because the settings may change before the table is allocated
 // again. Helper threads of a parallel search have tables of their own.
-inline hashPawn*& pawnHashTable = mainThread.pawnTable;
-inline std::uint64_t& pawnHashCount = mainThread.pawnCount;
+inline hashPawn*& pawnHashTable = mainEval.pawnTable;
+inline std::uint64_t& pawnHashCount = mainEval.pawnCount;
 
 // What one pass of the evaluation needs about the pawns.
 struct PawnInfo {
@@ -68,18 +69,11 @@ std::uint64_t pawnKey(const Scacchiera* p);
 
 // Copy the slot of the key into entry; PAWN_MISS unless the slot holds the
 // key, else its score. Key is pawnKey() cut to 32 bits, sign-extended.
-// Both work on the table of thread t; the forms without one on the main
-// thread's.
-std::int16_t pawnHashProbe(const SearchThread& t, std::int64_t key, hashPawn& entry);
-inline std::int16_t pawnHashProbe(std::int64_t key, hashPawn& entry) {
-    return pawnHashProbe(mainThread, key, entry);
-}
+// Both work on the table of thread t.
+std::int16_t pawnHashProbe(const EvalThread& t, std::int64_t key, hashPawn& entry);
 // Overwrite the slot of the key.
-void pawnHashStore(const SearchThread& t, std::int64_t key, std::int32_t score, TBB passed,
+void pawnHashStore(const EvalThread& t, std::int64_t key, std::int32_t score, TBB passed,
                    std::int32_t count);
-inline void pawnHashStore(std::int64_t key, std::int32_t score, TBB passed, std::int32_t count) {
-    pawnHashStore(mainThread, key, score, passed, count);
-}
 
 // Pawn structure of the side to move, from scratch.
 PawnInfo evalPawns();
@@ -87,7 +81,6 @@ PawnInfo evalPawns(const Scacchiera* p);
 
 // Pawn structure of the side to move from the table, computed and stored on
 // a miss; computed on every call when there is no table.
-PawnInfo pawnStructure(const SearchThread& t);
-inline PawnInfo pawnStructure() { return pawnStructure(mainThread); }
+PawnInfo pawnStructure(const EvalThread& t);
 
 }  // namespace vendolino

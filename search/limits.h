@@ -67,6 +67,23 @@ struct SearchLimits {
     int strength = 0;
 };
 
+// State of the running search: the main thread's makeMove counts its
+// nodes (the counter is mainThread.nodes), think and the search fill the
+// rest; startClock sets stop and startTime, the front ends set stop to end
+// a search, and the xboard loop keeps its moves here.
+struct SearchInfo {
+    std::int32_t elapsed;
+    std::uint32_t& nodes;
+    std::atomic<std::int32_t> depth;
+    std::atomic<std::int32_t> stop;
+    std::atomic<std::int32_t> startTime;
+    std::atomic<std::uint32_t> bestMove;
+    std::uint32_t ponderMove;
+    std::atomic<std::uint32_t> threadBest;
+};
+
+extern SearchInfo searchInfo;
+
 // The limits the stop poll (pollStop, search/quiesce.cpp) reads once every
 // 1024 nodes of the main search thread, with searchInfo.startTime and
 // searchInfo.stop: the search stops when the centiseconds since startTime

@@ -5,6 +5,7 @@
 
 #include "board/movegen.h"
 #include "config/params.h"
+#include "search/searchthread.h"
 
 namespace vendolino {
 
@@ -20,22 +21,17 @@ bool removeMove(MoveList& list, Mossa m);
 bool removeCapture(CaptureList& list, Mossa m);
 
 // Move a killer of this ply to the end of the quiet list, if one is there.
-// The killers and history are thread t's; the forms without a thread use
-// the main thread's.
+// The killers and history are thread t's.
 bool killerFirst(const SearchThread& t, int ply, MoveList& list);
-inline bool killerFirst(int ply, MoveList& list) { return killerFirst(mainThread, ply, list); }
 
 // One scan that moves a quiet move with a high history value to the end.
 void historyPass(const SearchThread& t, MoveList& list);
-inline void historyPass(MoveList& list) { historyPass(mainThread, list); }
 
 void updateKiller(SearchThread& t, int ply, Mossa m);
-inline void updateKiller(int ply, Mossa m) { updateKiller(mainThread, ply, m); }
 
 // At a quiet beta cut-off at remaining depth d.
 inline void updateHistory(SearchThread& t, int colour, Mossa m, int depth) {
     t.history[colour][moveFrom(m)][moveTo(m)] += depth * depth;
 }
-inline void updateHistory(int colour, Mossa m, int depth) { updateHistory(mainThread, colour, m, depth); }
 
 }  // namespace vendolino

@@ -13,15 +13,11 @@
 #include "search/smp.h"
 #include "search/think.h"
 #include "search/timectl.h"
+#include "search/constants.h"
 
 namespace vendolino {
 
 namespace {
-
-// Records the quiescence search leaves free at the top of the stack: a
-// chain of checks and evasions can outrun every depth limit, and the stack
-// must never overflow.
-constexpr int QUIESCE_STACK_MARGIN = 4;
 
 // Value of the child just made, from the parent's view.
 inline std::int16_t childValue(SearchThread& t, std::int16_t qply, std::int16_t beta, std::int16_t best,
@@ -36,7 +32,7 @@ inline std::int16_t childValue(SearchThread& t, std::int16_t qply, std::int16_t 
 
 bool pollStop(SearchThread& t) {
     if (searchInfo.stop || helpersStop.load(std::memory_order_relaxed)) return true;
-    if ((t.nodes & 1023u) == 0) {
+    if ((t.nodes & POLL_MASK) == 0) {
         if (&t != &mainThread) {
             t.sharedNodes.store(t.nodes, std::memory_order_relaxed);
             return false;
@@ -66,21 +62,23 @@ std::int16_t quiesce(SearchThread& t, std::int16_t qply, std::int16_t alpha, std
     const TBB chk = checkers(t.pos);
     const bool inCheck = chk != 0;
 
-    // 1. Lazy exit on the incremental score far outside the window.
+    // Lazy exit on the incremental score far outside the window.
     if (!inCheck) {
         const int incremental = pos->score;
-        if (incremental > beta + 499 || incremental < alpha - 499) return pos->score;
+        if (incremental > beta + LAZY_MARGIN || incremental < alpha - LAZY_MARGIN) return pos->score;
     }
 
-    // 2-5. Static evaluation, stand pat and the big margin.
+    // Static evaluation, stand pat and the big margin.
     const std::int16_t standPat = evaluate(t);
     if (!inCheck && standPat >= beta) return beta;
-    if (!inCheck && standPat + 1000 < alpha) return alpha;
+    if (!inCheck && standPat + STAND_PAT_MARGIN < alpha) return alpha;
     std::int16_t best = standPat > alpha ? standPat : alpha;
 
+    // A chain of checks and evasions can outrun every depth limit, and the
+    // stack must never overflow.
     if (t.pos - t.stack >= STACK_SIZE - QUIESCE_STACK_MARGIN) return best;
 
-    // 6. Generation.
+    // Generation.
     CaptureList captures;
     MoveList quiets;
     // Generators append from the count and nothing reads past it, so a
@@ -109,27 +107,27 @@ std::int16_t quiesce(SearchThread& t, std::int16_t qply, std::int16_t alpha, std
         return false;
     };
 
-    // 7. Non-capturing evasions, last generated first.
+    // Non-capturing evasions, last generated first.
     while (quiets.count > 0) {
         const Mossa m = quiets.moves[--quiets.count];
         if (tryMove(m)) return beta;
     }
 
-    // 8. Captures and promotions by ordering score.
-    const bool manyPieces = qply < 0 && captures.count > 0 && popCount(pos->own) > 4;
+    // Captures and promotions by ordering score.
+    const bool manyPieces = qply < 0 && captures.count > 0 && popCount(pos->own) > DELTA_PIECES;
     while (captures.count > 0) {
         const Mossa m = pickCapture(captures);
         --captures.count;
         const int type = moveType(m);
         if (manyPieces && type != MT_PROMOTION && type != MT_PROMOTION_CAPTURE &&
-            see(t, m) + standPat + 50 < best)
+            see(t, m) + standPat + DELTA_MARGIN < best)
             continue;
         if (!inCheck && seeLosing(t, m)) continue;
         if (tryMove(m)) return beta;
     }
 
-    // 9. Quiet checks on the first two plies.
-    if (qply >= -1) {
+    // Quiet checks on the first two plies.
+    if (qply >= QUIET_CHECK_PLY) {
         quiets.count = 0;
         genQuietChecks(t.pos, quiets);
         while (quiets.count > 0) {
@@ -139,7 +137,7 @@ std::int16_t quiesce(SearchThread& t, std::int16_t qply, std::int16_t alpha, std
         }
     }
 
-    // 12. A node in check whose evasions all failed keeps its stand pat.
+    // A node in check whose evasions all failed keeps its stand pat.
     return best;
 }
 

@@ -6,6 +6,7 @@
 
 #include "board/movegen.h"
 #include "board/position.h"
+#include "search/searchthread.h"
 
 namespace vendolino {
 
@@ -24,25 +25,16 @@ inline bool drawnByRule() { return drawnByRule(currentPosition); }
 // Helper threads leave the clock to the main thread; they also unwind at
 // once when the main thread has ended its search (helpersStop).
 bool pollStop(SearchThread& t);
-inline bool pollStop() { return pollStop(mainThread); }
 
 // Horizon entry of the alpha-beta search: draws by repetition and the
 // fifty-move rule, the stop poll, then quiesce.
 std::int16_t quiesceEntry(SearchThread& t, std::int16_t qply, std::int16_t alpha, std::int16_t beta,
                           std::int16_t mateBound, std::int16_t tbMen);
-inline std::int16_t quiesceEntry(std::int16_t qply, std::int16_t alpha, std::int16_t beta,
-                                 std::int16_t mateBound, std::int16_t tbMen) {
-    return quiesceEntry(mainThread, qply, alpha, beta, mateBound, tbMen);
-}
 
 // Fail-hard captures search with stand pat, evasions when in check and
 // quiet checks on its first two plies. qply counts down from 0. Searches
-// thread t's current record; the form without a thread the main thread's.
+// thread t's current record.
 std::int16_t quiesce(SearchThread& t, std::int16_t qply, std::int16_t alpha, std::int16_t beta,
                      std::int16_t mateBound, std::int16_t tbMen);
-inline std::int16_t quiesce(std::int16_t qply, std::int16_t alpha, std::int16_t beta,
-                            std::int16_t mateBound, std::int16_t tbMen) {
-    return quiesce(mainThread, qply, alpha, beta, mateBound, tbMen);
-}
 
 }  // namespace vendolino

@@ -15,18 +15,11 @@
 #include "search/tt.h"
 #include "tablebase/probe.h"
 #include "tablebase/rootfilter.h"
+#include "search/constants.h"
 
 namespace vendolino {
 
 namespace {
-
-// A search node this close to the top of the position stack is treated as
-// a ply-limit node: the internal deepening searches restart their ply count,
-// so the ply limit alone does not bound the stack.
-constexpr int SEARCH_STACK_MARGIN = 8;
-
-// Beyond this, beta may be a mate score and the static null test is off.
-constexpr int STATIC_NULL_BETA = 19500;
 
 // How a move came to be searched; a quiet move may be pruned or reduced.
 enum MoveKind { HASH_MOVE, CAPTURE, QUIET };
@@ -106,27 +99,29 @@ std::int16_t search(SearchThread& t, std::int16_t depth, std::int16_t ply, std::
     // moves that beat it.
     int alpha = alphaIn, beta = betaIn;
 
-    // 1. Draws by repetition and by the fifty-move rule.
+    // Draws by repetition and by the fifty-move rule.
     if (drawnByRule(t.pos)) return 0;
 
-    // 2. Ply limit (and the top of the position stack).
+    // Ply limit, and the top of the position stack: the internal deepening
+    // searches restart their ply count, so the ply limit alone does not
+    // bound the stack.
     if (ply >= MAX_PLY || t.pos - t.stack >= STACK_SIZE - SEARCH_STACK_MARGIN)
         return quiesceEntry(t, 0, std::int16_t(alpha), std::int16_t(beta), mateBound, tbMen);
 
-    // 3. Mate distance.
+    // Mate distance.
     if (alpha < -mateBound) alpha = -mateBound;
     if (mateBound <= beta) beta = mateBound;
     if (alpha >= beta) return std::int16_t(alpha);
 
-    // 4. Transposition table.
+    // Transposition table.
     ys_hash entry;
     const std::int16_t probed = hashProbe(t.pos->key, entry, depth, std::int16_t(alpha), std::int16_t(beta));
     if (probed != TT_MISS && probed != TT_NOCUT) return probed;
 
-    // 5. Stop.
+    // Stop.
     if (pollStop(t)) return 1;
 
-    // 6. Tablebases: a won, drawn or lost class is the node's exact score,
+    // Tablebases: a won, drawn or lost class is the node's exact score,
     // the same a resolved root gets.
     if (engineParams.Syzygy && popCount(occupied(pos)) <= tbMen) {
         assert(&t == &mainThread);  // the probes read currentPosition
@@ -153,46 +148,46 @@ std::int16_t search(SearchThread& t, std::int16_t depth, std::int16_t ply, std::
     Mossa hashMove = 0;
 
     if (depth == 0) {
-        // 7. Horizon. In check with the king in danger somewhere below,
+        // Horizon. In check with the king in danger somewhere below,
         // search the evasions one ply deeper instead.
         t.kingDanger = 0;
         const std::int16_t value =
             quiesceEntry(t, 0, std::int16_t(alpha), std::int16_t(beta), mateBound, tbMen);
         if (!inCheck || !t.kingDanger) return value;
-        extension = 1;
+        extension = KING_DANGER_EXTENSION;
         noFutility = true;
         if (probed == TT_NOCUT && entry.move != 0) hashMove = entry.move;
     } else {
-        // 8. Futility flag near the horizon.
-        if (depth <= 3 && !inCheck && entry.flag != TT_EXACT && !noFutility) {
-            static constexpr int FutilityK[4] = {0, 500, 890, 1600};
+        // Futility flag near the horizon.
+        if (depth <= FUTILITY_DEPTH && !inCheck && entry.flag != TT_EXACT && !noFutility) {
             const int pieces = popCount(occupied(pos));
             const std::int16_t margin =
-                std::int16_t(int((18.0f / float(pieces)) * float(FutilityK[depth])));
+                std::int16_t(int((FUTILITY_SCALE / float(pieces)) * float(FUTILITY_MARGIN[depth])));
             futile = pos->score <= alpha - margin;
         }
 
-        // 9. Static null: far enough above beta, take the evaluation.
-        if (depth <= 3 && !inCheck && beta >= -STATIC_NULL_BETA && beta <= STATIC_NULL_BETA) {
-            const int value = evaluate(t) - 70 * depth;
+        // Static null: far enough above beta, take the evaluation.
+        if (depth <= STATIC_NULL_DEPTH && !inCheck && beta >= -STATIC_NULL_BETA &&
+            beta <= STATIC_NULL_BETA) {
+            const int value = evaluate(t) - STATIC_NULL_MARGIN * depth;
             if (value >= beta) return std::int16_t(value);
         }
 
-        // 10. Null move with a fixed reduction.
-        if (nullAllowed && depth >= 4 && !inCheck && entry.flag != TT_EXACT &&
+        // Null move with a fixed reduction.
+        if (nullAllowed && depth >= NULL_MOVE_DEPTH && !inCheck && entry.flag != TT_EXACT &&
             (knights(pos) | bishops(pos) | rooks(pos) | queens(pos))) {
             LineRecord scratch;
             scratch.count = 0;
             makeNullMove(t);
-            const int value = -search(t, std::int16_t(depth - 4), std::int16_t(ply + 1), neg(beta),
+            const int value = -search(t, std::int16_t(depth - NULL_MOVE_REDUCTION), std::int16_t(ply + 1), neg(beta),
                                       std::int16_t(1 - beta), scratch, mateBound, false, noFutility,
                                       tbMen);
             takeBack(t);
             if (value >= beta) return std::int16_t(beta);
         }
 
-        // 11. Internal iterative deepening for a move to try first.
-        if (depth > 5 && (entry.flag == TT_EXACT || entry.flag == TT_LOWER) && !nullAllowed) {
+        // Internal iterative deepening for a move to try first.
+        if (depth > IID_DEPTH && (entry.flag == TT_EXACT || entry.flag == TT_LOWER) && !nullAllowed) {
             if (entry.move == 0) {
                 LineRecord inner;
                 inner.count = 0;
@@ -235,10 +230,11 @@ std::int16_t search(SearchThread& t, std::int16_t depth, std::int16_t ply, std::
         bool childNull = kind != HASH_MOVE;
         if (kind == QUIET) {
             ++legalQuiets;
-            if (!givesCheck && depth > 2 && extension == 0 && legalQuiets > 3) {
+            if (!givesCheck && depth > LMR_DEPTH && extension == 0 && legalQuiets > LMR_QUIETS) {
                 childNull = false;
                 const int quietHistory = t.history[colour][moveFrom(move)][moveTo(move)];
-                reduction = depth == 3 || quietHistory >= depth * depth * 10 ? 2 : 3;
+                reduction = depth == 3 || quietHistory >= depth * depth * LMR_HISTORY ? LMR_SMALL
+                                                                                      : LMR_LARGE;
             }
         }
         const std::int16_t childDepth = std::int16_t(depth + extension - 1);
@@ -258,14 +254,14 @@ std::int16_t search(SearchThread& t, std::int16_t depth, std::int16_t ply, std::
         return value;
     };
 
-    // 12. The hash move, before any generation.
+    // The hash move, before any generation.
     if (hashMove != 0) {
         status = TT_NOCUT;
         if (validHashMove(t.pos, hashMove) && tryMove(hashMove, HASH_MOVE) >= beta)
             return std::int16_t(beta);
     }
 
-    // 13. Generation: evasions in check (a single reply extends), else
+    // Generation: evasions in check (a single reply extends), else
     // captures and promotions.
     CaptureList captures;
     MoveList quiets;
@@ -276,7 +272,7 @@ std::int16_t search(SearchThread& t, std::int16_t depth, std::int16_t ply, std::
     if (inCheck) {
         genEvasions(t.pos, checking, captures, quiets);
         if (captures.count + quiets.count == 1) {
-            extension = 2;
+            extension = SINGLE_REPLY_EXTENSION;
             noFutility = true;
         }
     } else {
@@ -284,7 +280,7 @@ std::int16_t search(SearchThread& t, std::int16_t depth, std::int16_t ply, std::
     }
     if (status == TT_NOCUT && hashMove != 0) removeCapture(captures, hashMove);
 
-    // 14. Captures by ordering score.
+    // Captures by ordering score.
     while (captures.count > 0) {
         const Mossa move = pickCapture(captures);
         --captures.count;
@@ -295,7 +291,7 @@ std::int16_t search(SearchThread& t, std::int16_t depth, std::int16_t ply, std::
         }
     }
 
-    // 15. Quiet moves: killers, then history picks; late ones reduced.
+    // Quiet moves: killers, then history picks; late ones reduced.
     if (!inCheck) genQuiet(t.pos, quiets);
     if (status == TT_NOCUT && hashMove != 0) removeMove(quiets, hashMove);
     while (quiets.count > 0) {
@@ -311,7 +307,7 @@ std::int16_t search(SearchThread& t, std::int16_t depth, std::int16_t ply, std::
         }
     }
 
-    // 16. Store and return.
+    // Store and return.
     if (!noneSearched) {
         hashStore(t.pos->key, depth, std::int16_t(alpha), noRaise ? TT_UPPER : TT_EXACT, best);
         return std::int16_t(alpha);

@@ -28,16 +28,10 @@ inline void copyLine(LineRecord& line, Mossa m, const LineRecord& child) {
 // null move; noFutility switches futility pruning off in the subtree;
 // tbMen is the largest piece count probed in the tablebases (0 in helper
 // threads: only the main thread probes). Searches thread t's current record
-// with t's tables; the form without a thread searches the main thread's.
+// with t's tables.
 std::int16_t search(SearchThread& t, std::int16_t depth, std::int16_t ply, std::int16_t alpha,
                     std::int16_t beta, LineRecord& line, std::int16_t mateBound, bool nullAllowed,
                     bool noFutility, std::int16_t tbMen);
-inline std::int16_t search(std::int16_t depth, std::int16_t ply, std::int16_t alpha,
-                           std::int16_t beta, LineRecord& line, std::int16_t mateBound,
-                           bool nullAllowed, bool noFutility, std::int16_t tbMen) {
-    return search(mainThread, depth, ply, alpha, beta, line, mateBound, nullAllowed, noFutility,
-                  tbMen);
-}
 
 // 1 when m fits position p (currentPosition) well enough to be made: the
 // right own piece on its from-square and a destination its type allows.
@@ -49,6 +43,5 @@ inline bool validHashMove(Mossa m) { return validHashMove(currentPosition, m); }
 // en-passant file, fifty counter and repetition count adjusted); takeBack
 // removes it.
 void makeNullMove(SearchThread& t);
-inline void makeNullMove() { makeNullMove(mainThread); }
 
 }  // namespace vendolino

@@ -3,7 +3,6 @@
 #include "search/see.h"
 
 #include <bit>
-#include <cstdio>
 
 #include "board/attacks.h"
 #include "board/fen.h"
@@ -41,7 +40,7 @@ std::int32_t see(SearchThread& t, Mossa move) {
     std::int32_t gain[34];
     int n = 0;
 
-    // 1. What the move itself wins. En passant is told by its move type, not
+    // What the move itself wins. En passant is told by its move type, not
     // by the destination alone: a piece stepping quietly onto the en-passant
     // square captures nothing and gains nothing.
     if (moveType(move) == MT_EN_PASSANT || moveType(move) == MT_PROMOTION) {
@@ -51,7 +50,7 @@ std::int32_t see(SearchThread& t, Mossa move) {
         if (gain[0] == 10000) return 10000;
     }
 
-    // 2. Play it on a scratch record and let the sides recapture in turn,
+    // Play it on a scratch record and let the sides recapture in turn,
     // each time with every attacker of the cheapest kind leaving occ.
     makeMoveFast(t, move);
     Scacchiera* scratch = t.pos;
@@ -72,7 +71,7 @@ std::int32_t see(SearchThread& t, Mossa move) {
     }
     takeBack(t);
 
-    // 3. Back from the end: each side takes only when it pays.
+    // Back from the end: each side takes only when it pays.
     std::int32_t r = 0;
     for (int i = n; i >= 1; --i) r = gain[i] - r > 0 ? gain[i] - r : 0;
     return gain[0] - r;
@@ -82,25 +81,6 @@ std::int32_t seeLosing(SearchThread& t, Mossa move) {
     const Scacchiera* p = t.pos;
     if (pieceValue(pieceOn(p, moveTo(move))) >= pieceValue(pieceOn(p, moveFrom(move)))) return 0;
     return see(t, move) < 0 ? -1 : 0;
-}
-
-void seeTest() {
-    CaptureList list;
-    clearCaptureList(list);
-    genLegalCaptures(list);
-    if (list.count == 0) {
-        std::printf("Nessuna cattura legale!\n");
-        return;
-    }
-    int best = 0;
-    for (int i = 1; i < list.count; ++i)
-        if (list.entries[i].score > list.entries[best].score) best = i;
-    const Mossa m = list.entries[best].move;
-    char text[6];
-    formatMove(m, blackToMove(currentPosition), text);
-    std::printf("Tratto:         %i\n", blackToMove(currentPosition) ? 1 : 0);
-    std::printf("Mossa valutata: %s\n", text);
-    std::printf("- SEE Value:    %i\n", see(m));
 }
 
 }  // namespace vendolino

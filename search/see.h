@@ -5,22 +5,17 @@
 #include <cstdint>
 
 #include "board/movegen.h"
+#include "search/searchthread.h"
 
 namespace vendolino {
 
 // Exchange value of move for the side to move, in centipawns. Both sides
 // recapture with their least valuable attacker and may stop at any point.
-// The position is unchanged on return. Played on thread t's stack; the
-// forms without a thread on the main thread's.
+// The position is unchanged on return. Played on thread t's stack.
 std::int32_t see(SearchThread& t, Mossa move);
-inline std::int32_t see(Mossa move) { return see(mainThread, move); }
 
 // -1 when move loses material by exchange, else 0. A move onto a piece
 // worth at least the mover is never losing.
 std::int32_t seeLosing(SearchThread& t, Mossa move);
-inline std::int32_t seeLosing(Mossa move) { return seeLosing(mainThread, move); }
-
-// Diagnostic: the exchange value of the best-ordered legal capture.
-void seeTest();
 
 }  // namespace vendolino

@@ -19,10 +19,16 @@
 #include "search/timectl.h"
 #include "search/tt.h"
 #include "tablebase/rootfilter.h"
+#include "search/constants.h"
 
 namespace vendolino {
 
-SearchThread mainThread{PositionStack, PositionStack, 0, {}, 0, nullptr, 0, &evalBreakdown, {}, {}, {}, {}};
+SearchThread mainThread{{{PositionStack, PositionStack, 0}, 0, nullptr, 0, &evalBreakdown, {}, {}},
+                        {},
+                        {},
+                        {}};
+MoveStack& gameStack = mainThread;
+EvalThread& mainEval = mainThread;
 SearchInfo searchInfo{0, mainThread.nodes, {}, {}, {}, {}, 0, {}};
 LineRecord gs_lineH;
 std::uint64_t searchNodes;
@@ -30,8 +36,6 @@ StopLimits stopLimits;
 bool iterationCompleted = false;
 
 namespace {
-
-constexpr int ASPIRATION = 50;
 
 // Helper nodes when the current iteration started: a thinking line counts
 // the nodes of every thread during the iteration. Of the helpers' nodes,
@@ -58,16 +62,16 @@ void extendLineFromTable(LineRecord& line, int depth) {
     const std::uint32_t limit = std::uint32_t(depth < MAX_PLY ? depth : MAX_PLY);
     std::uint32_t made = 0;
     while (made < line.count && made < std::uint32_t(MAX_PLY) && isLegalMove(line.argmove[made]))
-        makeMove(line.argmove[made++]);
+        makeMove(mainThread, line.argmove[made++]);
     line.count = made;
     while (line.count < limit && (currentPosition->flags & REP_MASK) == 0) {
         const Mossa m = hashMove(currentPosition->key);
         if (m == 0 || !isLegalMove(m)) break;
-        makeMove(m);
+        makeMove(mainThread, m);
         ++made;
         line.argmove[line.count++] = m;
     }
-    for (; made > 0; --made) takeBack();
+    for (; made > 0; --made) takeBack(mainThread);
     searchInfo.nodes = nodes;
 }
 
@@ -142,8 +146,8 @@ void nextWindow(int score, int& depth, int& alpha, int& beta) {
         return;
     }
     ++depth;
-    alpha = score - ASPIRATION;
-    beta = score + ASPIRATION;
+    alpha = score - ASPIRATION_WINDOW;
+    beta = score + ASPIRATION_WINDOW;
 }
 
 std::int16_t rootSearch(SearchThread& t, RootMove* list, int count, std::int16_t depth,
@@ -244,8 +248,8 @@ Mossa think(const SearchLimits& limits, SearchReporter& reporter) {
         const std::int32_t elapsed = ms / 10;
         const std::int32_t planned = stopLimits.plannedMs;
         const bool pastHalf = planned != NO_MS_LIMIT
-                                  ? ms > 1000 && planned / ms == 1
-                                  : elapsed > 100 && stopLimits.allocatedTime / elapsed == 1;
+                                  ? ms > EARLY_STOP_MIN_TIME * 10 && planned / ms == 1
+                                  : elapsed > EARLY_STOP_MIN_TIME && stopLimits.allocatedTime / elapsed == 1;
         if (pastHalf && alpha != -FULL_WINDOW && beta != FULL_WINDOW) {
             searchInfo.stop = 1;
             break;

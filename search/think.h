@@ -8,6 +8,7 @@
 #include "config/runtime.h"
 #include "search/limits.h"
 #include "search/report.h"
+#include "search/searchthread.h"
 
 namespace vendolino {
 
@@ -38,11 +39,6 @@ Mossa think(const SearchLimits& limits, SearchReporter& reporter);
 std::int16_t rootSearch(SearchThread& t, RootMove* list, int count, std::int16_t depth,
                         std::int16_t alpha, std::int16_t beta, LineRecord& line,
                         std::int16_t mateBound, std::int16_t tbMen);
-inline std::int16_t rootSearch(RootMove* list, int count, std::int16_t depth, std::int16_t alpha,
-                               std::int16_t beta, LineRecord& line, std::int16_t mateBound,
-                               std::int16_t tbMen) {
-    return rootSearch(mainThread, list, count, depth, alpha, beta, line, mateBound, tbMen);
-}
 
 // The window of the iteration after one that returned v: a score outside
 // (alpha, beta) repeats the depth with the full window, one inside goes a

@@ -21,9 +21,10 @@
 #include "frontend/movetime.h"
 #include "frontend/report.h"
 #include "frontend/session.h"
-#include "search/bench.h"
-#include "search/gameend.h"
+#include "board/perft.h"
+#include "frontend/gameend.h"
 #include "board/pivotsort.h"
+#include "search/see.h"
 #include "search/think.h"
 #include "search/tt.h"
 #include "tablebase/tbtest.h"
@@ -81,7 +82,7 @@ void cmdNoPost(const char*) { engineParams.PostThinking = 0; }
 void cmdClear(const char*) { std::printf("\033[H\033[2J"); }
 
 void cmdUndo(const char*) {
-    takeBack();
+    takeBack(mainThread);
     showBoard();
 }
 
@@ -415,6 +416,25 @@ void runLine(const char* line) {
 
 }  // namespace
 
+void seeTest() {
+    CaptureList list;
+    clearCaptureList(list);
+    genLegalCaptures(list);
+    if (list.count == 0) {
+        std::printf("Nessuna cattura legale!\n");
+        return;
+    }
+    int best = 0;
+    for (int i = 1; i < list.count; ++i)
+        if (list.entries[i].score > list.entries[best].score) best = i;
+    const Mossa m = list.entries[best].move;
+    char text[6];
+    formatMove(m, blackToMove(currentPosition), text);
+    std::printf("Tratto:         %i\n", blackToMove(currentPosition) ? 1 : 0);
+    std::printf("Mossa valutata: %s\n", text);
+    std::printf("- SEE Value:    %i\n", see(mainThread, m));
+}
+
 void engineTurn() {
     EngineParams& e = engineParams;
     if (e.gameOver || e.engineSide != sideToMove()) return;
@@ -438,7 +458,7 @@ void engineTurn() {
     moveText(m, text);
     std::printf("move %s\n", text);
     std::fflush(stdout);
-    makeMove(m);
+    makeMove(mainThread, m);
     e.gameOver = gameEnd();
     showBoard();
 }

@@ -11,4 +11,8 @@ void consoleLoop();
 // does nothing otherwise.
 void engineTurn();
 
+// The console's see command: the exchange value of the best-ordered legal
+// capture of the current position.
+void seeTest();
+
 }  // namespace vendolino

@@ -9,7 +9,7 @@
 
 #include "config/params.h"
 #include "frontend/report.h"
-#include "search/searchbench.h"
+#include "shell/searchbench.h"
 #include "shell/startup.h"
 
 namespace vendolino {

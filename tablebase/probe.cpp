@@ -104,9 +104,9 @@ bool loadWdlLocked(WdlTable* t, std::uint64_t K) {
 }
 
 bool legalAfterMake(Mossa m) {
-    makeMoveFast(m);
+    makeMoveFast(gameStack, m);
     if (oppKingAttacked()) {
-        takeBack();
+        takeBack(gameStack);
         return false;
     }
     return true;
@@ -125,9 +125,9 @@ int bestEnPassant(bool& onlyEnPassant, int& success) {
     for (int i = 0; i < count; ++i) {
         if (moveType(moves[i]) != MT_EN_PASSANT) continue;
         ++enPassant;
-        makeMoveFast(moves[i]);
+        makeMoveFast(gameStack, moves[i]);
         int c = -probeCaptures(-2, 2, success);
-        takeBack();
+        takeBack(gameStack);
         if (success == 0) break;
         best = std::max(best, c);
     }
@@ -288,7 +288,7 @@ int probeCaptures(int alpha, int beta, int& success) {
         --list.count;
         if (!legalAfterMake(m)) continue;
         int v = -probeCaptures(-beta, -alpha, success);
-        takeBack();
+        takeBack(gameStack);
         if (success == 0) return 0;
         if (v > alpha) {
             if (v >= beta) {
@@ -340,7 +340,7 @@ int dtzWithoutEnPassant(int& success) {
         for (int i = 0; i < pawnMoves.count; ++i) {
             if (!legalAfterMake(pawnMoves.entries[i].move)) continue;
             int v = -probeCaptures(-2, 1 - wdl, success);
-            takeBack();
+            takeBack(gameStack);
             if (success == 0) return 0;
             if (v == wdl) return wdl == 2 ? 1 : 101;
         }
@@ -361,7 +361,7 @@ int dtzWithoutEnPassant(int& success) {
         for (int i = 0; i < quiet.count; ++i) {
             if (!legalAfterMake(quiet.moves[i])) continue;
             int v = -probeDtz(success);
-            takeBack();
+            takeBack(gameStack);
             if (success == 0) return 0;
             if (v > 0 && v + 1 < best) best = v + 1;
         }
@@ -386,7 +386,7 @@ int dtzWithoutEnPassant(int& success) {
             v = -1;
         else
             v = probeCaptures(1, 2, success) == 2 ? 0 : -101;
-        takeBack();
+        takeBack(gameStack);
         if (success == 0) return 0;
         best = std::min(best, v);
     }

@@ -62,28 +62,28 @@ void keepOnly(RootMove* list, int& count, Keep keep) {
 }  // namespace
 
 int rootProbe(RootMove* list, int& count, std::int32_t& score, std::int32_t& dtzOut) {
-    // 1. The root itself.
+    // The root itself.
     int success;
     const int dtz = probeDtz(success);
     dtzOut = dtz;
     if (success == 0) return 0;
 
-    // 2. Every root move.
+    // Every root move.
     for (int i = 0; i < count; ++i) {
-        makeMoveFast(list[i].move);
+        makeMoveFast(gameStack, list[i].move);
         const int v = valueAfterMove(dtz, success);
-        takeBack();
+        takeBack(gameStack);
         if (success == 0) return 0;
         list[i].tbValue = v;
     }
 
-    // 3-4. The root's score, the fifty-move counter taken into account.
+    // The root's score, the fifty-move counter taken into account.
     const int n = currentPosition->fifty;
     if (dtz > 0) score = dtz + n <= 100 ? TB_ROOT_WIN : TB_ROOT_CURSED;
     else if (dtz < 0) score = n - dtz <= 100 ? -TB_ROOT_WIN : -TB_ROOT_CURSED;
     else score = 0;
 
-    // 5. Keep the moves that keep the result.
+    // Keep the moves that keep the result.
     if (dtz > 0) {
         // Any win that zeroes in time may be played, unless the game already
         // repeats: then only the fastest.

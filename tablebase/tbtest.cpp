@@ -52,7 +52,7 @@ void printCounts(std::uint64_t errors, std::uint64_t badFens) {
 }  // namespace
 
 void tablebaseTest() {
-    // 1. The input and the two logs, which grow from run to run. All three
+    // The input and the two logs, which grow from run to run. All three
     // are opened before any is checked, so the logs exist after a run that
     // finds no input. Without them the console goes on with its game.
     std::FILE* in = std::fopen("TestSyzygy/TestCase_09.txt", "r");
@@ -67,7 +67,7 @@ void tablebaseTest() {
         return;
     }
 
-    // 2-3. Every line: its FEN, the expected DTZ and WDL, the probes.
+    // Every line: its FEN, the expected DTZ and WDL, the probes.
     std::printf("Syzygy Test started\n");
     std::uint64_t lines = 0, errors = 0, badFens = 0;
     char read[TEST_LINE];
@@ -107,7 +107,7 @@ void tablebaseTest() {
         }
     }
 
-    // 4-5. The totals.
+    // The totals.
     std::printf("\n");
     std::printf("Syzygy Test ended.\n");
     printCounts(errors, badFens);

@@ -22,7 +22,7 @@
 #include "config/runtime.h"
 #include "frontend/input.h"
 #include "frontend/session.h"
-#include "search/bench.h"
+#include "board/perft.h"
 #include "search/search.h"
 #include "search/think.h"
 #include "search/timectl.h"
@@ -100,7 +100,7 @@ void uciMoveText(Mossa m, bool black, char text[6]) {
 Mossa legalMoveOf(const char* text) {
     if (!parseAndMakeMove(text)) return 0;
     const Mossa m = engineParams.lastParsedMove;
-    takeBack();
+    takeBack(mainThread);
     return m;
 }
 
@@ -151,20 +151,20 @@ void UciReporter::completedLine(const SearchLine& line) {
         uciMoveText(pv.argmove[i], blackToMove(currentPosition), move);
         text += made == 0 ? " pv " : " ";
         text += move;
-        makeMove(pv.argmove[i]);
+        makeMove(mainThread, pv.argmove[i]);
         ++made;
         if ((currentPosition->flags & REP_MASK) >= 2 || currentPosition->fifty >= 100) break;
     }
-    for (std::uint32_t i = 0; i < made; ++i) takeBack();
+    for (std::uint32_t i = 0; i < made; ++i) takeBack(mainThread);
     sendLine("%s", text.c_str());
 }
 
 // The reply the search expects, when it is a legal move after best.
 Mossa checkedReply(Mossa best, Mossa reply) {
     if (!best || !reply) return 0;
-    makeMove(best);
+    makeMove(mainThread, best);
     const bool legal = isLegalMove(reply);
-    takeBack();
+    takeBack(mainThread);
     return legal ? reply : 0;
 }
 
@@ -358,9 +358,9 @@ void goPerft(Words& words) {
     const bool black = blackToMove(currentPosition);
     std::uint64_t total = 0;
     for (int i = 0; i < count; ++i) {
-        makeMove(list[i]);
+        makeMove(mainThread, list[i]);
         const std::uint64_t n = perft(std::uint32_t(depth - 1));
-        takeBack();
+        takeBack(mainThread);
         char text[6];
         uciMoveText(list[i], black, text);
         sendLine("%s: %llu", text, static_cast<unsigned long long>(n));

@@ -17,7 +17,7 @@
 #include "frontend/input.h"
 #include "frontend/movetime.h"
 #include "frontend/session.h"
-#include "search/gameend.h"
+#include "frontend/gameend.h"
 #include "search/think.h"
 #include "search/tt.h"
 #include "xboard/commands.h"
@@ -73,7 +73,7 @@ void playMove(Mossa m) {
     std::printf("move %s\n", text);
     std::fflush(stdout);
     makeRoomForGameMove();
-    makeMove(m);
+    makeMove(mainThread, m);
     timeControl.movesPlayed += 1;
 }
 
@@ -134,13 +134,13 @@ void engineMove() {
     const PonderAnswer answer = ponderAnswer;
     ponderAnswer = {};
 
-    // 2. A pondered move still on the stack is not part of the game.
+    // A pondered move still on the stack is not part of the game.
     if (ep.pondering && searchInfo.ponderMove) {
-        takeBack();
+        takeBack(mainThread);
         ep.pondering = 0;
     }
 
-    // 3. Book.
+    // Book.
     if (timeControl.movesPlayed <= 20 && ep.Book) {
         char text[6];
         if (bookMove(ep.BookFile, text) == 0 && parseAndMakeMove(text)) {
@@ -155,7 +155,7 @@ void engineMove() {
         }
     }
 
-    // 4. The ponder search already went deep enough on this very position.
+    // The ponder search already went deep enough on this very position.
     if (ep.ponderEnabled && timeControl.movesPlayed > 1 &&
         ep.lastParsedMove == searchInfo.ponderMove && answer.move != 0 &&
         answer.key == currentPosition->key) {
@@ -168,7 +168,7 @@ void engineMove() {
         }
     }
 
-    // 5. Search, reading input meanwhile; a line that makes the move
+    // Search, reading input meanwhile; a line that makes the move
     // pointless withdraws it and is handled next.
     allocateMoveTime(CLOCK_RESERVE);
     searchInfo.ponderMove = 0;
@@ -224,7 +224,7 @@ void engineMove() {
         if (ep.pondering) {
             if (searchInfo.threadBest != 0 && searchInfo.depth >= ep.safePly)
                 ponderAnswer = {currentPosition->key, searchInfo.threadBest};
-            takeBack();
+            takeBack(mainThread);
             ep.pondering = 0;
         }
         return;
@@ -236,7 +236,7 @@ void engineMove() {
 int opponentMove(const char* text) {
     EngineParams& ep = engineParams;
     if (ep.pondering && searchInfo.ponderMove) {
-        takeBack();
+        takeBack(mainThread);
         ep.pondering = 0;
     }
     positionLoaded = parseAndMakeMove(text);
@@ -317,7 +317,7 @@ int cmdNoPost(const char*) {
 }
 
 int cmdUndo(const char*) {
-    takeBack();
+    takeBack(mainThread);
     return READ_NEXT;
 }
 

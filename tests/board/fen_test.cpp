@@ -51,7 +51,7 @@ TEST(Fen, FourFieldsBlackToMove) {
 // and key agree.
 TEST(Fen, AfterDoublePushMatchesTheMadeMove) {
     setStartPosition();
-    makeMove(makeMossa(MT_PAWN, sq("e2"), sq("e4")));
+    makeMove(gameStack, makeMossa(MT_PAWN, sq("e2"), sq("e4")));
     const Scacchiera played = *currentPosition;
     setStartPosition();
     ASSERT_EQ(loadFen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"), 1);
@@ -155,7 +155,7 @@ TEST(Fen, RejectedTextsChangeNothing) {
     for (const auto& text : rejected) {
         SCOPED_TRACE(text);
         setStartPosition();
-        makeMove(makeMossa(MT_PAWN, sq("e2"), sq("e4")));
+        makeMove(gameStack, makeMossa(MT_PAWN, sq("e2"), sq("e4")));
         const Scacchiera before = *currentPosition;
         const Scacchiera* where = currentPosition;
         EXPECT_EQ(loadFen(text.c_str()), 0);
@@ -333,7 +333,7 @@ TEST(Fen, MoveInputCodes) {
     ASSERT_EQ(loadFen("2k5/4P3/8/8/8/8/8/R3K2R w KQ - 0 1"), 1);
     ASSERT_EQ(parseAndMakeMove("e7e8q"), 1);
     EXPECT_EQ(engineParams.lastParsedMove.load(), makeMossa(MT_PROMOTION, sq("e7"), sq("e8"), QUEEN));
-    takeBack();
+    takeBack(gameStack);
     ASSERT_EQ(parseAndMakeMove("e1g1"), 1);
     EXPECT_EQ(engineParams.lastParsedMove.load(), MOVE_CASTLE_SHORT);
     // Black's moves are coded in black's own view; an illegal one still

@@ -26,7 +26,7 @@ void randomGame(int maxPlies) {
     vendolino::testing::playRandomGame(rng, maxPlies, [](Mossa m) {
         if (!m) return;
         const Scacchiera before = *currentPosition;
-        makeMove(m);
+        makeMove(gameStack, m);
         ASSERT_EQ(currentPosition->key, computeKey()) << "move " << std::hex << m;
         ASSERT_EQ(currentPosition->score, easyVal()) << "move " << std::hex << m;
         ASSERT_EQ(oppKingAttacked(), 0u);
@@ -35,14 +35,14 @@ void randomGame(int maxPlies) {
         flipPosition(&flipped);
         ASSERT_TRUE(sameRecord(flipped, *currentPosition));
         // The fast variant changes the same bitboards and counters.
-        takeBack();
+        takeBack(gameStack);
         ASSERT_TRUE(sameRecord(before, *currentPosition));
-        makeMoveFast(m);
+        makeMoveFast(gameStack, m);
         const Scacchiera fast = *currentPosition;
-        takeBack();
-        makeMove(m);
+        takeBack(gameStack);
+        makeMove(gameStack, m);
         const Scacchiera full = *currentPosition;
-        takeBack();
+        takeBack(gameStack);
         ASSERT_EQ(fast.own, full.own);
         ASSERT_EQ(fast.plane1, full.plane1);
         ASSERT_EQ(fast.plane2, full.plane2);
@@ -89,7 +89,7 @@ TEST(MakeMove, RandomGamesFromVariedStarts) {
 
 TEST(MakeMove, DoublePushSetsEnPassantFileAndKey) {
     setStartPosition();
-    makeMove(makeMossa(MT_PAWN, sq("e2"), sq("e4")));
+    makeMove(gameStack, makeMossa(MT_PAWN, sq("e2"), sq("e4")));
     EXPECT_EQ(currentPosition->epFile, 4);
     EXPECT_EQ(currentPosition->fifty, 0);
     EXPECT_EQ(currentPosition->flags, 0x80);
@@ -99,7 +99,7 @@ TEST(MakeMove, DoublePushSetsEnPassantFileAndKey) {
 
 TEST(MakeMove, TakeBackAtRecordZeroStays) {
     setStartPosition();
-    takeBack();
+    takeBack(gameStack);
     EXPECT_EQ(currentPosition, PositionStack);
 }
 
@@ -108,16 +108,16 @@ TEST(MakeMove, RepetitionCount) {
     setStartPosition();
     const Mossa cycle[4] = {makeMossa(MT_KNIGHT, sq("g1"), sq("f3")), makeMossa(MT_KNIGHT, sq("g1"), sq("f3")),
                             makeMossa(MT_KNIGHT, sq("f3"), sq("g1")), makeMossa(MT_KNIGHT, sq("f3"), sq("g1"))};
-    for (const Mossa m : cycle) makeMove(m);
+    for (const Mossa m : cycle) makeMove(gameStack, m);
     EXPECT_EQ(currentPosition->flags & REP_MASK, 1);
-    for (const Mossa m : cycle) makeMove(m);
+    for (const Mossa m : cycle) makeMove(gameStack, m);
     EXPECT_EQ(currentPosition->flags & REP_MASK, 2);
     EXPECT_EQ(currentPosition->key, PositionStack[0].key);
 }
 
 TEST(MakeMove, InvalidTypePushesUnchangedCopy) {
     setStartPosition();
-    makeMoveFast(makeMossa(7, sq("e2"), sq("e4")));
+    makeMoveFast(gameStack, makeMossa(7, sq("e2"), sq("e4")));
     EXPECT_EQ(currentPosition - PositionStack, 1);
     EXPECT_TRUE(sameRecord(PositionStack[0], PositionStack[1]));
 }
@@ -128,12 +128,12 @@ TEST(MakeMove, RepetitionWithBishops) {
     // Out and back, twice.
     const Mossa moves[4] = {makeMossa(MT_BISHOP, sq("c1"), sq("a3")), makeMossa(MT_BISHOP, sq("c1"), sq("a3")),
                             makeMossa(MT_BISHOP, sq("a3"), sq("c1")), makeMossa(MT_BISHOP, sq("a3"), sq("c1"))};
-    for (const Mossa m : moves) makeMove(m);
+    for (const Mossa m : moves) makeMove(gameStack, m);
     EXPECT_EQ(currentPosition->flags & REP_MASK, 1);
-    for (const Mossa m : moves) makeMove(m);
+    for (const Mossa m : moves) makeMove(gameStack, m);
     EXPECT_EQ(currentPosition->flags & REP_MASK, 2);
     // A pawn move is irreversible: the count starts again.
-    makeMove(makeMossa(MT_PAWN, sq("d2"), sq("d3")));
+    makeMove(gameStack, makeMossa(MT_PAWN, sq("d2"), sq("d3")));
     EXPECT_EQ(currentPosition->flags & REP_MASK, 0);
     EXPECT_EQ(currentPosition->fifty, 0);
 }
@@ -163,7 +163,7 @@ TEST(MakeMove, CastlingRights) {
         SCOPED_TRACE(c.fen);
         setStartPosition();
         ASSERT_EQ(loadFen(c.fen), 1);
-        makeMove(c.move);
+        makeMove(gameStack, c.move);
         EXPECT_EQ(currentPosition->castle, c.castle);
         EXPECT_EQ(currentPosition->key, computeKey());
         EXPECT_EQ(currentPosition->score, easyVal());
@@ -173,7 +173,7 @@ TEST(MakeMove, CastlingRights) {
 TEST(MakeMove, CastlingMovesKingAndRook) {
     setStartPosition();
     ASSERT_EQ(loadFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 5 1"), 1);
-    makeMove(MOVE_CASTLE_SHORT);
+    makeMove(gameStack, MOVE_CASTLE_SHORT);
     // Black to move: white's king and rook are the opponent's, mirrored.
     const Scacchiera* p = currentPosition;
     EXPECT_EQ(pieceOn(p, sq("g8")), KING);
@@ -187,7 +187,7 @@ TEST(MakeMove, CastlingMovesKingAndRook) {
 TEST(MakeMove, EnPassantRemovesThePawn) {
     setStartPosition();
     ASSERT_EQ(loadFen("4k3/8/8/3pP3/8/8/8/4K3 w - d6 7 1"), 1);
-    makeMove(makeMossa(MT_EN_PASSANT, sq("e5"), sq("d6")));
+    makeMove(gameStack, makeMossa(MT_EN_PASSANT, sq("e5"), sq("d6")));
     const Scacchiera* p = currentPosition;
     EXPECT_EQ(p->fifty, 0);
     EXPECT_EQ(p->epFile, EP_NONE);
@@ -201,10 +201,10 @@ TEST(MakeMove, EnPassantRemovesThePawn) {
 TEST(MakeMove, QuietMovesCountTheFiftyRule) {
     setStartPosition();
     ASSERT_EQ(loadFen("4k3/8/8/8/8/8/4P3/4K1N1 w - - 255 1"), 1);
-    makeMove(makeMossa(MT_KNIGHT, sq("g1"), sq("f3")));
+    makeMove(gameStack, makeMossa(MT_KNIGHT, sq("g1"), sq("f3")));
     EXPECT_EQ(currentPosition->fifty, 0);  // 8-bit counter wraps
-    takeBack();
+    takeBack(gameStack);
     currentPosition->fifty = 10;
-    makeMove(makeMossa(MT_KNIGHT, sq("g1"), sq("f3")));
+    makeMove(gameStack, makeMossa(MT_KNIGHT, sq("g1"), sq("f3")));
     EXPECT_EQ(currentPosition->fifty, 11);
 }

@@ -331,9 +331,9 @@ TEST(MoveGen, QuietChecks) {
                 const int type = moveType(m);
                 if (type & 8 || type == MT_PROMOTION || type == MT_CASTLE_SHORT || type == MT_CASTLE_LONG) continue;
                 const std::string name = moveName(m);
-                makeMove(m);
+                makeMove(gameStack, m);
                 const TBB by = checkers();
-                takeBack();
+                takeBack(gameStack);
                 if (!by) continue;
                 // The moved piece now stands on the mirrored to-square.
                 const bool direct = (by >> (moveTo(m) ^ 56)) & 1;

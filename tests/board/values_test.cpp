@@ -69,7 +69,7 @@ TEST(Values, CastlingShortChangesTheBalance) {
     p->score = easyVal();
     p->key = computeKey();
     const std::int16_t before = p->score;
-    makeMove(MOVE_CASTLE_SHORT);
+    makeMove(gameStack, MOVE_CASTLE_SHORT);
     EXPECT_EQ(-currentPosition->score, before + ((30 * 30 - 5 * 2) >> 5));
     EXPECT_EQ(currentPosition->score, easyVal());
     EXPECT_EQ(currentPosition->castle, 0x03);

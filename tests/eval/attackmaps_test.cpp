@@ -51,7 +51,7 @@ TEST(AttackMaps, BytesCountAttackersAndMarkTheirKinds) {
         SCOPED_TRACE(mc.fen);
         loadPosition(mc.fen);
         const Scacchiera before = *currentPosition;
-        buildAttackMaps();
+        buildAttackMaps(mainEval);
         EXPECT_EQ(std::memcmp(&before, currentPosition, sizeof(Scacchiera)), 0);
         for (const auto& mb : mc.bytes) {
             SCOPED_TRACE(mb.realSquare);
@@ -60,7 +60,7 @@ TEST(AttackMaps, BytesCountAttackersAndMarkTheirKinds) {
         std::uint8_t own[64], other[64];
         std::memcpy(own, attTratto, 64);
         std::memcpy(other, attAvv, 64);
-        swapAttackMaps();
+        swapAttackMaps(mainEval);
         EXPECT_EQ(std::memcmp(attTratto, other, 64), 0);
         EXPECT_EQ(std::memcmp(attAvv, own, 64), 0);
     }
@@ -99,7 +99,7 @@ TEST(AttackMaps, MatchTheEncodingOverRandomGames) {
         flipPosition(currentPosition);
         referenceMap(other);
         flipPosition(currentPosition);
-        buildAttackMaps();
+        buildAttackMaps(mainEval);
         ASSERT_EQ(std::memcmp(attTratto, own, 64), 0);
         ASSERT_EQ(std::memcmp(attAvv, other, 64), 0);
     });
@@ -138,15 +138,15 @@ TEST(AttackMaps, HangingPiecesAndKingSafety) {
     for (const auto& tc : ThreatCases) {
         SCOPED_TRACE(tc.fen);
         loadPosition(tc.fen);
-        mainThread.kingDanger = 0;
+        mainEval.kingDanger = 0;
         std::memset(&evalBreakdown, 0, sizeof(evalBreakdown));
         const std::int16_t recorded = evaluateRecorded();
         EXPECT_EQ(evalBreakdown.side[0].hangingBishop, tc.hangingBishop);
         EXPECT_EQ(evalBreakdown.side[0].kingSafety, tc.kingSafety);
-        EXPECT_EQ(mainThread.kingDanger, tc.kingDanger);
-        mainThread.kingDanger = 0;
-        EXPECT_EQ(evaluate(), recorded);
-        EXPECT_EQ(mainThread.kingDanger, tc.kingDanger);
+        EXPECT_EQ(mainEval.kingDanger, tc.kingDanger);
+        mainEval.kingDanger = 0;
+        EXPECT_EQ(evaluate(mainEval), recorded);
+        EXPECT_EQ(mainEval.kingDanger, tc.kingDanger);
     }
 }
 

@@ -99,12 +99,12 @@ TEST(Evaluation, WholeScores) {
         SCOPED_TRACE(ec.fen);
         loadPosition(ec.fen);
         const Scacchiera before = *currentPosition;
-        EXPECT_EQ(evaluate(), ec.score);
+        EXPECT_EQ(evaluate(mainEval), ec.score);
         EXPECT_EQ(std::memcmp(&before, currentPosition, sizeof(Scacchiera)), 0);
         const std::string twin = mirrorFen(ec.fen);
         SCOPED_TRACE(twin);
         loadPosition(twin.c_str());
-        EXPECT_EQ(evaluate(), ec.score);
+        EXPECT_EQ(evaluate(mainEval), ec.score);
     }
 }
 
@@ -156,15 +156,15 @@ TEST(Evaluation, WithoutQueenAndPieceTheMapsStayUntouched) {
         const bool maps = queens(p) && (knights(p) | bishops(p) | rooks(p));
         std::memset(attTratto, 0x5A, 64);
         std::memset(attAvv, 0xA5, 64);
-        mainThread.kingDanger = 0;
-        evaluate();
+        mainEval.kingDanger = 0;
+        evaluate(mainEval);
         if (maps) return;
         ++untouched;
         for (int s = 0; s < 64; ++s) {
             ASSERT_EQ(attTratto[s], 0x5A);
             ASSERT_EQ(attAvv[s], 0xA5);
         }
-        ASSERT_EQ(mainThread.kingDanger, 0);
+        ASSERT_EQ(mainEval.kingDanger, 0);
     });
     EXPECT_GT(untouched, 0);
 }
@@ -176,12 +176,12 @@ TEST(Evaluation, RandomGamesKeepTheInvariants) {
     testing::usePawnTable(4096);
     testing::forRandomPositions(11, 30, 250, [&] {
         const Scacchiera before = *currentPosition;
-        const std::int16_t v = evaluate();
+        const std::int16_t v = evaluate(mainEval);
         ASSERT_EQ(std::memcmp(&before, currentPosition, sizeof(Scacchiera)), 0);
         std::memset(&evalBreakdown, 0, sizeof(evalBreakdown));
         ASSERT_EQ(evaluateRecorded(), v);
         currentPosition->flags ^= FLAG_BLACK;
-        ASSERT_EQ(evaluate(), v);
+        ASSERT_EQ(evaluate(mainEval), v);
         currentPosition->flags ^= FLAG_BLACK;
     });
 }
@@ -460,12 +460,12 @@ std::int16_t evaluation() {
     const bool maps = count(QUEEN, true) + count(QUEEN, false) > 0 &&
                       count(KNIGHT, true) + count(KNIGHT, false) + count(BISHOP, true) + count(BISHOP, false) +
                               count(ROOK, true) + count(ROOK, false) > 0;
-    if (maps) buildAttackMaps();
+    if (maps) buildAttackMaps(mainEval);
     const std::int32_t t1 = side(maps);
-    if (maps) swapAttackMaps();
+    if (maps) swapAttackMaps(mainEval);
     flipPosition(currentPosition);
     const std::int32_t t2 = side(maps);
-    if (maps) swapAttackMaps();
+    if (maps) swapAttackMaps(mainEval);
     flipPosition(currentPosition);
     return std::int16_t(currentPosition->score + t1 - t2);
 }
@@ -485,7 +485,7 @@ TEST(Evaluation, AgreesWithASquareBySquareReading) {
         ASSERT_EQ(fast.passed, slow.passed);
         ASSERT_EQ(fast.count, slow.count);
         const std::int16_t expected = reference::evaluation();
-        ASSERT_EQ(evaluate(), expected);
+        ASSERT_EQ(evaluate(mainEval), expected);
         ++positions;
         withMaps += queens(p) && (knights(p) | bishops(p) | rooks(p));
     });

@@ -64,7 +64,7 @@ TEST(EvalDisplay, RowsAddUp) {
         int score = 0, easy = 0, rows = 0;
         ASSERT_TRUE(std::getline(in, line));
         ASSERT_EQ(std::sscanf(line.c_str(), "Score:      %d", &score), 1);
-        EXPECT_EQ(score, evaluate());
+        EXPECT_EQ(score, evaluate(mainEval));
         ASSERT_TRUE(std::getline(in, line));
         ASSERT_EQ(std::sscanf(line.c_str(), "EasyVal:    %d", &easy), 1);
         EXPECT_EQ(easy, easyVal());
@@ -104,7 +104,7 @@ TEST(EvalDisplay, EasyValDrawAndValutazione) {
     }
 
     loadPosition("3k4/3pp3/8/8/4N3/1P6/b1P5/3K4 w - - 0 1");
-    EXPECT_EQ(captured(showValutazione), "Valutazione: " + std::to_string(evaluate()));
+    EXPECT_EQ(captured(showValutazione), "Valutazione: " + std::to_string(evaluate(mainEval)));
 }
 
 }  // namespace

@@ -122,11 +122,11 @@ TEST(Pawns, SymmetricFilesOfEachColourEvaluateAlikeWithAndWithoutTable) {
         SCOPED_TRACE(fen);
         usePawnTable(0);
         loadPosition(fen);
-        EXPECT_EQ(evaluate(), 282);
+        EXPECT_EQ(evaluate(mainEval), 282);
         usePawnTable(43690);
         loadPosition(fen);
-        EXPECT_EQ(evaluate(), 282);
-        EXPECT_EQ(evaluate(), 282);  // now from the table
+        EXPECT_EQ(evaluate(mainEval), 282);
+        EXPECT_EQ(evaluate(mainEval), 282);  // now from the table
     }
 }
 
@@ -137,16 +137,16 @@ TEST(Pawns, TableNeverChangesAResult) {
     std::vector<std::int16_t> withTable, twinWithTable;
     usePawnTable(1000);
     testing::forRandomPositions(7, 40, 160, [&] {
-        withTable.push_back(evaluate());
+        withTable.push_back(evaluate(mainEval));
         currentPosition->flags ^= FLAG_BLACK;
-        twinWithTable.push_back(evaluate());
+        twinWithTable.push_back(evaluate(mainEval));
         currentPosition->flags ^= FLAG_BLACK;
     });
     usePawnTable(0);
     std::size_t i = 0;
     testing::forRandomPositions(7, 40, 160, [&] {
         ASSERT_LT(i, withTable.size());
-        EXPECT_EQ(evaluate(), withTable[i]) << i;
+        EXPECT_EQ(evaluate(mainEval), withTable[i]) << i;
         EXPECT_EQ(withTable[i], twinWithTable[i]) << i;
         ++i;
     });
@@ -171,7 +171,7 @@ TEST(Pawns, AllocationReportsItsSizeOrItsFailure) {
         EXPECT_EQ(pawnHashTable, nullptr);
         // Without a table every call computes the structure.
         loadPosition("4k3/ppp5/8/8/8/8/PPP5/4K3 w - - 0 1");
-        EXPECT_EQ(pawnStructure().score, -12);
+        EXPECT_EQ(pawnStructure(mainEval).score, -12);
     }
 }
 
@@ -180,11 +180,11 @@ TEST(Pawns, AllocationReportsItsSizeOrItsFailure) {
 TEST(Pawns, TableKeepsItsSizeUntilAllocatedAgain) {
     usePawnTable(1000);
     engineParams.pawnHashEntries = 50000000;
-    testing::forRandomPositions(9, 5, 120, [] { evaluate(); });
+    testing::forRandomPositions(9, 5, 120, [] { evaluate(mainEval); });
     EXPECT_EQ(pawnHashCount, 1000u);
     loadPosition("4k3/ppp5/8/8/8/8/PPP5/4K3 w - - 0 1");
-    EXPECT_EQ(pawnStructure().score, -12);
-    EXPECT_EQ(pawnStructure().score, -12);
+    EXPECT_EQ(pawnStructure(mainEval).score, -12);
+    EXPECT_EQ(pawnStructure(mainEval).score, -12);
 }
 
 TEST(Pawns, ProbeAndStoreUseOneSlotPerKey) {
@@ -192,15 +192,15 @@ TEST(Pawns, ProbeAndStoreUseOneSlotPerKey) {
     const std::int64_t key = -5;  // a sign-extended key indexes as unsigned
     const std::int64_t sameSlot = std::int64_t(std::uint64_t(key) % 43690);
     hashPawn entry;
-    EXPECT_EQ(pawnHashProbe(key, entry), PAWN_MISS);
-    pawnHashStore(key, -37, 0x1000, 3);
-    EXPECT_EQ(pawnHashProbe(key, entry), -37);
+    EXPECT_EQ(pawnHashProbe(mainEval, key, entry), PAWN_MISS);
+    pawnHashStore(mainEval, key, -37, 0x1000, 3);
+    EXPECT_EQ(pawnHashProbe(mainEval, key, entry), -37);
     EXPECT_EQ(entry.passed, 0x1000u);
     EXPECT_EQ(entry.count, 3);
     // Another key on the same slot replaces it.
-    pawnHashStore(sameSlot, 11, 0, 1);
-    EXPECT_EQ(pawnHashProbe(key, entry), PAWN_MISS);
-    EXPECT_EQ(pawnHashProbe(sameSlot, entry), 11);
+    pawnHashStore(mainEval, sameSlot, 11, 0, 1);
+    EXPECT_EQ(pawnHashProbe(mainEval, key, entry), PAWN_MISS);
+    EXPECT_EQ(pawnHashProbe(mainEval, sameSlot, entry), 11);
 }
 
 }  // namespace

@@ -41,11 +41,11 @@ void walkLegalMoves() {
     const Scacchiera before = *currentPosition;
     Scacchiera* const top = currentPosition;
     for (int i = 0; i < count; ++i) {
-        makeMove(list[i]);
+        makeMove(gameStack, list[i]);
         check(currentPosition == top + 1, "makeMove did not push one record");
         check(!oppKingAttacked(), "a legal move leaves the mover's king attacked");
         checkConsistent("key or score wrong after makeMove");
-        takeBack();
+        takeBack(gameStack);
         check(currentPosition == top && sameRecord(*currentPosition, before),
               "takeBack did not restore the record");
     }

@@ -84,15 +84,15 @@ TEST_F(Ordering, RemoveKeepsEntriesWithTheirScores) {
 }
 
 TEST_F(Ordering, UpdateKiller) {
-    updateKiller(3, A);
-    updateKiller(3, B);
-    updateKiller(3, A);
+    updateKiller(mainThread, 3, A);
+    updateKiller(mainThread, 3, B);
+    updateKiller(mainThread, 3, A);
     EXPECT_EQ(killer[3][0], A);
     EXPECT_EQ(killer[3][1], B);
-    updateKiller(3, A);  // already in slot 0: slot 1 stays
+    updateKiller(mainThread, 3, A);  // already in slot 0: slot 1 stays
     EXPECT_EQ(killer[3][0], A);
     EXPECT_EQ(killer[3][1], B);
-    updateKiller(3, C);
+    updateKiller(mainThread, 3, C);
     EXPECT_EQ(killer[3][0], C);
     EXPECT_EQ(killer[3][1], A);
     EXPECT_EQ(killer[4][0], 0u);
@@ -107,7 +107,7 @@ TEST_F(Ordering, KillersFirstThenHistory) {
     MoveList list = quietList({A, B, C, D, E});
     std::vector<Mossa> searched;
     while (list.count > 0) {
-        if (!killerFirst(2, list)) historyPass(list);
+        if (!killerFirst(mainThread, 2, list)) historyPass(mainThread, list);
         searched.push_back(list.moves[--list.count]);
     }
     EXPECT_EQ(searched[0], B);
@@ -117,29 +117,29 @@ TEST_F(Ordering, KillersFirstThenHistory) {
 
     // The first entry itself may be a killer.
     MoveList front = quietList({D, A, E});
-    EXPECT_TRUE(killerFirst(2, front));
+    EXPECT_TRUE(killerFirst(mainThread, 2, front));
     EXPECT_EQ(moves(front), (std::vector<Mossa>{E, A, D}));
     MoveList none = quietList({A, C, E});
-    EXPECT_FALSE(killerFirst(2, none));
+    EXPECT_FALSE(killerFirst(mainThread, 2, none));
     EXPECT_EQ(moves(none), (std::vector<Mossa>{A, C, E}));
 }
 
 TEST_F(Ordering, HistoryThreshold) {
     MoveList list = quietList({A, B, C});
     history[0][1][16] = 1;  // A: exactly 1 never moves
-    historyPass(list);
+    historyPass(mainThread, list);
     EXPECT_EQ(moves(list), (std::vector<Mossa>{A, B, C}));
     history[0][1][16] = 2;
-    historyPass(list);
+    historyPass(mainThread, list);
     EXPECT_EQ(moves(list), (std::vector<Mossa>{C, B, A}));
     // The side to move's colour picks the table.
     history[0][1][16] = 0;
     history[1][1][18] = 9;
     list = quietList({A, B, C});
-    historyPass(list);
+    historyPass(mainThread, list);
     EXPECT_EQ(moves(list), (std::vector<Mossa>{A, B, C}));
     flipPosition(currentPosition);
-    historyPass(list);
+    historyPass(mainThread, list);
     EXPECT_EQ(moves(list), (std::vector<Mossa>{A, C, B}));
 }
 
@@ -150,11 +150,11 @@ TEST_F(Ordering, HistoryPassIsOneScan) {
     history[0][1][18] = 4;   // B
     history[0][6][23] = 3;   // D, last
     MoveList list = quietList({A, B, C, D});
-    historyPass(list);
+    historyPass(mainThread, list);
     // i=0: A (10) > 1, swap with D: [D, B, C, A], threshold 3 (D).
     // i=1: B (4) > 3, swap with A: [D, A, C, B], threshold 10.
     // i=2: C (0); i=3: B (4) <= 10.
     EXPECT_EQ(moves(list), (std::vector<Mossa>{D, A, C, B}));
-    updateHistory(0, C, 5);
+    updateHistory(mainThread, 0, C, 5);
     EXPECT_EQ(history[0][6][21], 25);
 }

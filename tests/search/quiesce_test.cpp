@@ -35,7 +35,7 @@ protected:
     // Nodes counted (moves made, SEE probes included) by one call.
     static std::uint32_t nodesOf(std::int16_t qply, std::int16_t alpha, std::int16_t beta) {
         const std::uint32_t before = searchInfo.nodes;
-        quiesce(qply, alpha, beta, 19999, 5);
+        quiesce(mainThread, qply, alpha, beta, 19999, 5);
         return searchInfo.nodes - before;
     }
 };
@@ -56,7 +56,7 @@ TEST_F(Quiescence, IncrementalScoreFarOutsideTheWindowIsReturnedAsItIs) {
         const std::int16_t s = currentPosition->score;
         ASSERT_TRUE(s > c.beta + 499 || s < c.alpha - 499) << s;
         const std::uint32_t before = searchInfo.nodes;
-        EXPECT_EQ(quiesce(0, std::int16_t(c.alpha), std::int16_t(c.beta), 19999, 5), s);
+        EXPECT_EQ(quiesce(mainThread, 0, std::int16_t(c.alpha), std::int16_t(c.beta), 19999, 5), s);
         EXPECT_EQ(searchInfo.nodes, before);
     }
 }
@@ -66,9 +66,9 @@ TEST_F(Quiescence, StandPatAtOrAboveBetaReturnsBeta) {
                             "r1bqkb1r/ppp2ppp/2n1pn2/8/2pP4/3BPN2/PP3PPP/RNBQK2R w KQkq - 0 6"}) {
         SCOPED_TRACE(fen);
         loadPosition(fen);
-        const std::int16_t e = evaluate();
-        EXPECT_EQ(quiesce(0, std::int16_t(e - 30), std::int16_t(e - 10), 19999, 5), e - 10);
-        EXPECT_EQ(quiesce(0, std::int16_t(e - 30), e, 19999, 5), e);
+        const std::int16_t e = evaluate(mainThread);
+        EXPECT_EQ(quiesce(mainThread, 0, std::int16_t(e - 30), std::int16_t(e - 10), 19999, 5), e - 10);
+        EXPECT_EQ(quiesce(mainThread, 0, std::int16_t(e - 30), e, 19999, 5), e);
     }
 }
 
@@ -97,7 +97,7 @@ TEST_F(Quiescence, LosingAndHopelessCapturesAreSkipped) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fen) + " qply " + std::to_string(c.qply));
         loadPosition(c.fen);
-        const int e = evaluate();
+        const int e = evaluate(mainThread);
         const int alpha = e + c.alphaAboveEval;
         ASSERT_GE(currentPosition->score, alpha - 499);  // no lazy exit
         ASSERT_LE(currentPosition->score, alpha + 1000 + 499);
@@ -112,7 +112,7 @@ TEST_F(Quiescence, QuietChecksOnTheFirstTwoPliesOnly) {
     EXPECT_GT(nodesOf(0, -20000, 20000), 0u);
     EXPECT_GT(nodesOf(-1, -20000, 20000), 0u);
     EXPECT_EQ(nodesOf(-2, -20000, 20000), 0u);
-    EXPECT_EQ(quiesce(-2, -20000, 20000, 19999, 5), evaluate());
+    EXPECT_EQ(quiesce(mainThread, -2, -20000, 20000, 19999, 5), evaluate(mainThread));
 }
 
 TEST_F(Quiescence, ChildrenDrawnByTheFiftyMoveRule) {
@@ -133,7 +133,7 @@ TEST_F(Quiescence, ChildrenDrawnByTheFiftyMoveRule) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fen);
         loadPosition(c.fen);
-        const std::int16_t v = quiesce(0, -20000, 20000, 19999, 5);
+        const std::int16_t v = quiesce(mainThread, 0, -20000, 20000, 19999, 5);
         if (c.drawn)
             EXPECT_EQ(v, 0);
         else

@@ -239,16 +239,16 @@ TEST_F(Search, DrawRulesScoreZero) {
     // Third occurrence.
     loadPosition("4k3/8/8/8/8/8/8/QQQ1K3 w - - 0 1");
     currentPosition->flags |= 2;
-    EXPECT_EQ(search(3, 1, -100, 100, line, 19999, true, false, 5), 0);
-    EXPECT_EQ(quiesceEntry(0, -100, 100, 19999, 5), 0);
+    EXPECT_EQ(search(mainThread, 3, 1, -100, 100, line, 19999, true, false, 5), 0);
+    EXPECT_EQ(quiesceEntry(mainThread, 0, -100, 100, 19999, 5), 0);
     // Fifty-move rule, not in check.
     loadPosition("4k3/8/8/8/8/8/8/QQQ1K3 w - - 100 80");
-    EXPECT_EQ(search(3, 1, -100, 100, line, 19999, true, false, 5), 0);
+    EXPECT_EQ(search(mainThread, 3, 1, -100, 100, line, 19999, true, false, 5), 0);
     loadPosition("4k3/8/8/8/8/8/8/QQQ1K3 w - - 101 80");
-    EXPECT_EQ(search(3, 1, -100, 100, line, 19999, true, false, 5), 0);
+    EXPECT_EQ(search(mainThread, 3, 1, -100, 100, line, 19999, true, false, 5), 0);
     // In check on the hundredth ply the node is searched: mated scores -M.
     loadPosition("7k/6Q1/6K1/8/8/8/8/8 b - - 100 1");
-    EXPECT_EQ(search(2, 1, -20000, 20000, line, 19999, true, false, 5), -19999);
+    EXPECT_EQ(search(mainThread, 2, 1, -20000, 20000, line, 19999, true, false, 5), -19999);
 }
 
 TEST_F(Search, TablebaseClassIsTheNodesExactScore) {
@@ -275,7 +275,7 @@ TEST_F(Search, TablebaseClassIsTheNodesExactScore) {
         SCOPED_TRACE(c.fen);
         loadPosition(c.fen);
         LineRecord line{};
-        EXPECT_EQ(search(3, 1, -20000, 20000, line, 19999, true, false, std::int16_t(c.tbMen)),
+        EXPECT_EQ(search(mainThread, 3, 1, -20000, 20000, line, 19999, true, false, std::int16_t(c.tbMen)),
                   c.score);
         ys_hash entry{};
         EXPECT_EQ(hashProbe(entry, 3, -20000, 20000), c.score);
@@ -285,12 +285,12 @@ TEST_F(Search, TablebaseClassIsTheNodesExactScore) {
     hashClear(0);
     loadPosition("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
     LineRecord line{};
-    EXPECT_NE(search(3, 1, -20000, 20000, line, 19999, true, false, 2), 10000);
+    EXPECT_NE(search(mainThread, 3, 1, -20000, 20000, line, 19999, true, false, 2), 10000);
     // With the setting off nothing is probed, whatever the limit.
     engineParams.Syzygy = 0;
     hashClear(0);
     loadPosition("8/8/3N4/2K2N2/k3q3/8/8/8 b - - 0 1");
-    EXPECT_NE(search(3, 1, -20000, 20000, line, 19999, true, false, 5), 0);
+    EXPECT_NE(search(mainThread, 3, 1, -20000, 20000, line, 19999, true, false, 5), 0);
 }
 
 TEST_F(Search, RepeatingMoveAtTheRootScoresZero) {
@@ -300,7 +300,7 @@ TEST_F(Search, RepeatingMoveAtTheRootScoresZero) {
     int count = 0;
     genLegalRootMoves(list, count);
     LineRecord line{};
-    rootSearch(list, count, 3, -32000, 32000, line, 20000, 5);
+    rootSearch(mainThread, list, count, 3, -32000, 32000, line, 20000, 5);
     bool seen = false;
     for (int i = 0; i < count; ++i) {
         if (text(list[i].move) == "f6g8 ") {
@@ -322,14 +322,14 @@ TEST_F(Search, NullMovePosition) {
         loadPosition(fen);
         const Scacchiera parent = *currentPosition;
         const std::uint32_t nodes = searchInfo.nodes;
-        makeNullMove();
+        makeNullMove(mainThread);
         EXPECT_EQ(currentPosition, PositionStack + 1);
         EXPECT_EQ(searchInfo.nodes, nodes + 1);
         EXPECT_EQ(currentPosition->epFile, EP_NONE);
         EXPECT_EQ(currentPosition->fifty, 0);
         EXPECT_EQ(currentPosition->flags, parent.flags ^ FLAG_BLACK);
         EXPECT_EQ(currentPosition->key, computeKey());
-        takeBack();
+        takeBack(mainThread);
         EXPECT_EQ(std::memcmp(currentPosition, &parent, sizeof parent), 0);
     }
 }
@@ -434,7 +434,7 @@ TEST_F(Search, ThinkReturnsLegalMovesInRandomPositions) {
                 ASSERT_EQ(currentPosition, where);
                 ASSERT_EQ(std::memcmp(&before, currentPosition, sizeof before), 0);
             }
-            makeMove(legal[rng() % legal.size()]);
+            makeMove(mainThread, legal[rng() % legal.size()]);
         }
     }
     EXPECT_GT(searched, 300);
@@ -463,7 +463,7 @@ TEST_F(Search, InterruptedSearchesStillReturnLegalMoves) {
                     << "game " << game << " ply " << ply;
                 ASSERT_EQ(currentPosition, where);
             }
-            makeMove(legal[rng() % legal.size()]);
+            makeMove(mainThread, legal[rng() % legal.size()]);
         }
     }
     EXPECT_GT(searched, 50);
@@ -495,7 +495,7 @@ TEST_F(Search, FutilityMarginNearTheHorizon) {
         hashClear(0);
         if (boundInSlot) hashStore(0, 0, TT_UPPER, 0);
         LineRecord line{};
-        return int(search(std::int16_t(d), 1, std::int16_t(alpha), std::int16_t(alpha + 1), line,
+        return int(search(mainThread, std::int16_t(d), 1, std::int16_t(alpha), std::int16_t(alpha + 1), line,
                           19999, true, noFutility, 5));
     };
     for (const Case& c : cases) {
@@ -515,13 +515,13 @@ TEST_F(Search, FutilityMarginNearTheHorizon) {
 
 TEST_F(Search, StaticNullReturnsTheReducedEvaluation) {
     loadPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-    const int e = evaluate();
+    const int e = evaluate(mainThread);
     for (int d = 1; d <= 3; ++d) {
         SCOPED_TRACE(d);
         for (int beta : {-300, -19500}) {
             hashClear(0);
             LineRecord line{};
-            EXPECT_EQ(search(std::int16_t(d), 1, std::int16_t(beta - 1), std::int16_t(beta), line,
+            EXPECT_EQ(search(mainThread, std::int16_t(d), 1, std::int16_t(beta - 1), std::int16_t(beta), line,
                              19999, true, false, 5),
                       e - 70 * d)
                 << beta;
@@ -529,7 +529,7 @@ TEST_F(Search, StaticNullReturnsTheReducedEvaluation) {
         // Beyond 19500 the test is off: the first move cuts and beta comes back.
         hashClear(0);
         LineRecord line{};
-        EXPECT_EQ(search(std::int16_t(d), 1, -19502, -19501, line, 19999, true, false, 5), -19501);
+        EXPECT_EQ(search(mainThread, std::int16_t(d), 1, -19502, -19501, line, 19999, true, false, 5), -19501);
     }
 }
 
@@ -549,7 +549,7 @@ TEST_F(Search, CutOffsStoreALowerBoundAndOnlyQuietOnesTeach) {
         std::memset(history, 0, sizeof history);
         std::memset(killer, 0, sizeof killer);
         LineRecord line{};
-        EXPECT_EQ(search(1, 1, -19502, -19501, line, 19999, true, false, 5), -19501);
+        EXPECT_EQ(search(mainThread, 1, 1, -19502, -19501, line, 19999, true, false, 5), -19501);
         ys_hash entry{};
         hashProbe(entry, 0, -20000, 20000);
         EXPECT_EQ(entry.key, currentPosition->key);
@@ -577,12 +577,12 @@ TEST_F(Search, CutOffsStoreALowerBoundAndOnlyQuietOnesTeach) {
 TEST_F(Search, PlyLimitMakesAQuiescenceNode) {
     loadPosition("r1bqkb1r/ppp2ppp/2n1pn2/8/2pP4/3BPN2/PP3PPP/RNBQK2R w KQkq - 0 6");
     searchInfo.nodes = 1;
-    const int q = quiesceEntry(0, -100, 100, 19999, 5);
+    const int q = quiesceEntry(mainThread, 0, -100, 100, 19999, 5);
     const std::uint32_t quiesceNodes = searchInfo.nodes - 1;
     ASSERT_GT(quiesceNodes, 0u);
     searchInfo.nodes = 1;
     LineRecord line{};
-    EXPECT_EQ(search(5, 64, -100, 100, line, 19999, true, false, 5), q);
+    EXPECT_EQ(search(mainThread, 5, 64, -100, 100, line, 19999, true, false, 5), q);
     EXPECT_EQ(searchInfo.nodes - 1, quiesceNodes);
     EXPECT_EQ(line.count, 0u);
 }
@@ -610,9 +610,9 @@ TEST_F(Search, SingleReplyIsSearchedTwoPliesDeeper) {
         ASSERT_EQ(captures.count + quiets.count == 1, c.single);
         hashClear(0);
         LineRecord line{};
-        search(1, 1, -20000, 20000, line, 19999, true, false, 5);
+        search(mainThread, 1, 1, -20000, 20000, line, 19999, true, false, 5);
         ASSERT_GE(line.count, 1u);
-        makeMove(line.argmove[0]);
+        makeMove(mainThread, line.argmove[0]);
         ys_hash entry{};
         const std::int16_t r = hashProbe(entry, 0, -20000, 20000);
         if (c.single) {
@@ -621,7 +621,7 @@ TEST_F(Search, SingleReplyIsSearchedTwoPliesDeeper) {
         } else {
             EXPECT_EQ(r, TT_MISS);
         }
-        takeBack();
+        takeBack(mainThread);
     }
 }
 
@@ -649,7 +649,7 @@ TEST_F(Search, NullMoveConditions) {
         hashClear(0);
         if (c.boundInSlot) hashStore(0, 0, TT_UPPER, 0);
         LineRecord line{};
-        EXPECT_EQ(search(4, 1, -501, -500, line, 19999, c.nullAllowed, false, 5), -500);
+        EXPECT_EQ(search(mainThread, 4, 1, -501, -500, line, 19999, c.nullAllowed, false, 5), -500);
         ys_hash entry{};
         hashProbe(entry, 0, -20000, 20000);
         if (c.nullMoveCut) {
@@ -679,11 +679,11 @@ TEST_F(Search, MateAtTheHorizonWhenTheKingIsInDanger) {
         SCOPED_TRACE(c.fen);
         loadPosition(c.fen);
         mainThread.kingDanger = 0;
-        const int q = quiesce(0, -20000, 20000, 19999, 5);
+        const int q = quiesce(mainThread, 0, -20000, 20000, 19999, 5);
         ASSERT_EQ(mainThread.kingDanger != 0, c.danger);
         hashClear(0);
         LineRecord line{};
-        EXPECT_EQ(search(0, 1, -20000, 20000, line, 19999, true, false, 5), c.danger ? -19999 : q);
+        EXPECT_EQ(search(mainThread, 0, 1, -20000, 20000, line, 19999, true, false, 5), c.danger ? -19999 : q);
         EXPECT_GT(q, -19999);
     }
 }
@@ -707,16 +707,16 @@ TEST_F(Search, LateQuietMovesAreReduced) {
             for (std::int32_t& h : from) h = c.history;
         std::memset(history[1], 0, sizeof history[1]);
         LineRecord line{};
-        EXPECT_EQ(search(8, 1, 5000, 5001, line, 19999, true, false, 5), 5000);
+        EXPECT_EQ(search(mainThread, 8, 1, 5000, 5001, line, 19999, true, false, 5), 5000);
         const std::vector<Mossa> moves = legalMoves();
         ASSERT_GT(moves.size(), 4u);
         int full = 0, reduced = 0;
         for (Mossa m : moves) {
-            makeMove(m);
+            makeMove(mainThread, m);
             ys_hash entry{};
             hashProbe(entry, 0, -20000, 20000);
             EXPECT_EQ(entry.key, currentPosition->key);
-            takeBack();
+            takeBack(mainThread);
             if (entry.depth == 7) ++full;
             if (entry.depth == c.reducedDepth) ++reduced;
         }
@@ -754,7 +754,7 @@ TEST_F(Search, InternalDeepeningStartsAtPlyZero) {
         std::memset(killer, 0, sizeof killer);
         std::memset(history, 0, sizeof history);
         LineRecord line{};
-        EXPECT_EQ(search(std::int16_t(c.d), 1, -19502, -19501, line, 19999, c.nullAllowed, false, 5),
+        EXPECT_EQ(search(mainThread, std::int16_t(c.d), 1, -19502, -19501, line, 19999, c.nullAllowed, false, 5),
                   -19501);
         EXPECT_EQ(killer[0][0] != 0, c.internal);
     }

@@ -8,6 +8,7 @@
 #include "board/position.h"
 #include "search/see.h"
 #include "search/think.h"
+#include "shell/console.h"
 
 namespace vendolino {
 namespace {
@@ -71,8 +72,8 @@ TEST(StaticExchange, Cases) {
         const Scacchiera before = *currentPosition;
         const Scacchiera* where = currentPosition;
         const Mossa m = makeMossa(c.type, sq(c.from), sq(c.to), c.promotion);
-        EXPECT_EQ(see(m), c.see);
-        EXPECT_EQ(seeLosing(m), c.losing);
+        EXPECT_EQ(see(mainThread, m), c.see);
+        EXPECT_EQ(seeLosing(mainThread, m), c.losing);
         EXPECT_EQ(currentPosition, where);
         EXPECT_EQ(std::memcmp(&before, currentPosition, sizeof before), 0);
     }
@@ -84,7 +85,7 @@ TEST(StaticExchange, KingOnTheDestinationEndsItAtOnce) {
     flipPosition(currentPosition);  // white to move, able to take the king
     const Scacchiera* where = currentPosition;
     const std::uint32_t nodes = searchInfo.nodes;
-    EXPECT_EQ(see(makeMossa(MT_ROOK_CAPTURE, 4, 60)), 10000);
+    EXPECT_EQ(see(mainThread, makeMossa(MT_ROOK_CAPTURE, 4, 60)), 10000);
     EXPECT_EQ(searchInfo.nodes, nodes);  // no move was made
     EXPECT_EQ(currentPosition, where);
 }

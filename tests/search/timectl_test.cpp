@@ -173,12 +173,12 @@ TEST_F(TimeAllocation, StopPoll) {
         searchInfo.nodes = c.nodes;
         stopLimits.moveTimeLimit = c.moveTimeLimit;
         stopLimits.allocatedTime = c.allocated;
-        EXPECT_EQ(pollStop(), c.stops);
+        EXPECT_EQ(pollStop(mainThread), c.stops);
         EXPECT_EQ(searchInfo.stop, c.stops ? 1 : 0);
     }
     searchInfo.stop = 1;
     searchInfo.nodes = 1;
-    EXPECT_TRUE(pollStop());
+    EXPECT_TRUE(pollStop(mainThread));
 }
 
 // The millisecond limits of a UCI clock: the planned time ends a search
@@ -211,7 +211,7 @@ TEST_F(TimeAllocation, StopPollInMilliseconds) {
         stopLimits.plannedMs = c.planned;
         stopLimits.hardMs = c.hard;
         iterationCompleted = c.completed;
-        EXPECT_EQ(pollStop(), c.stops);
+        EXPECT_EQ(pollStop(mainThread), c.stops);
         EXPECT_EQ(searchInfo.stop, c.stops ? 1 : 0);
     }
     stopLimits.plannedMs = NO_MS_LIMIT;

@@ -92,7 +92,7 @@ void playRandomGame(Random& rng, int plies, Visit visit) {
         const Mossa next = count ? moves[rng.next() % std::uint32_t(count)] : Mossa(0);
         visit(next);
         if (!next || ::testing::Test::HasFatalFailure()) return;
-        makeMove(next);
+        makeMove(gameStack, next);
     }
 }
 

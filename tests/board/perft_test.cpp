@@ -7,7 +7,7 @@
 #include <string>
 
 #include "board/fen.h"
-#include "search/bench.h"
+#include "board/perft.h"
 #include "search/think.h"
 #include "support/board_util.h"
 #include "support/fen_mirror.h"

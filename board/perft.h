@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "board/position.h"
+
 namespace vendolino {
 
 struct BenchRecord {
@@ -17,7 +19,7 @@ constexpr int BENCH_POSITIONS = 6;
 extern const BenchRecord BenchPositions[BENCH_POSITIONS];
 
 // Number of legal move sequences of exactly `depth` plies from the current
-// position; 1 for depth 0.
+// record of the game's stack (gameStack); 1 for depth 0.
 std::uint64_t perft(std::uint32_t depth);
 
 // Console benchmark: every built-in position against its expected count,

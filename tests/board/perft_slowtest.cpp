@@ -8,7 +8,7 @@
 #include <string>
 
 #include "board/fen.h"
-#include "search/bench.h"
+#include "board/perft.h"
 #include "support/capture.h"
 
 using namespace vendolino;

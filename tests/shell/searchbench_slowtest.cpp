@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "frontend/report.h"
-#include "search/searchbench.h"
+#include "shell/searchbench.h"
 
 namespace vendolino {
 namespace {

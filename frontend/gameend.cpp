@@ -1,6 +1,6 @@
 // Game end and draw adjudication, printed in the result format of the
 // xboard protocol.
-#include "search/gameend.h"
+#include "frontend/gameend.h"
 
 #include <cstdio>
 
@@ -17,9 +17,9 @@ bool hasLegalMove() {
     int count = 0;
     genAllMoves(moves, count);
     for (int i = 0; i < count; ++i) {
-        makeMoveFast(moves[i]);
+        makeMoveFast(gameStack, moves[i]);
         const bool illegal = oppKingAttacked() != 0;
-        takeBack();
+        takeBack(gameStack);
         if (!illegal) return true;
     }
     return false;

@@ -1,12 +1,12 @@
 // Perft and the console benchmark.
-#include "search/bench.h"
+#include "board/perft.h"
 
 #include <cstdio>
 #include <ctime>
 
 #include "board/fen.h"
 #include "board/makemove.h"
-#include "search/ordering.h"
+#include "board/movegen.h"
 
 namespace vendolino {
 
@@ -36,26 +36,29 @@ inline std::uint64_t eachMove(CaptureList& captures, MoveList& quiets, Visit vis
     return sum;
 }
 
+// On the game's stack, named directly: the compiler then knows where the
+// stack record lives, and the stores into the position records do not make
+// it read the stack's fields again.
 __attribute__((flatten)) std::uint64_t perftFrom(std::uint32_t depth) {
     CaptureList captures;
     MoveList quiets;
     captures.count = 0;
     quiets.count = 0;
-    genCaptures(captures);
-    genQuiet(quiets);
+    genCaptures(gameStack.pos, captures);
+    genQuiet(gameStack.pos, quiets);
     if (depth == 1) {
         // The last ply: every move is made and tested, and counted when legal.
         return eachMove(captures, quiets, [](Mossa m) {
-            makeMove(m);
-            const std::uint64_t legal = oppKingAttacked() == 0;
-            takeBack();
+            makeMove(gameStack, m);
+            const std::uint64_t legal = oppKingAttacked(gameStack.pos) == 0;
+            takeBack(gameStack);
             return legal;
         });
     }
     return eachMove(captures, quiets, [depth](Mossa m) {
-        makeMove(m);
-        const std::uint64_t n = oppKingAttacked() ? 0 : perftFrom(depth - 1);
-        takeBack();
+        makeMove(gameStack, m);
+        const std::uint64_t n = oppKingAttacked(gameStack.pos) ? 0 : perftFrom(depth - 1);
+        takeBack(gameStack);
         return n;
     });
 }

@@ -6,7 +6,7 @@
 
 #include "board/fen.h"
 #include "board/position.h"
-#include "search/gameend.h"
+#include "frontend/gameend.h"
 
 namespace vendolino {
 namespace {

@@ -1,10 +1,11 @@
 // Search benchmark: the node-count signature of the search.
-#include "search/searchbench.h"
+#include "shell/searchbench.h"
 
 #include "board/fen.h"
 #include "board/position.h"
 #include "config/params.h"
 #include "config/runtime.h"
+#include "frontend/session.h"
 #include "search/think.h"
 #include "search/tt.h"
 
@@ -26,11 +27,7 @@ const SearchBenchPosition SearchBenchPositions[SEARCH_BENCH_POSITIONS] = {
 };
 
 void setUpSearchBench() {
-    if (hashTableEntries() != hashEntriesFor(SEARCH_BENCH_HASH_MB)) {
-        engineParams.HashSize = SEARCH_BENCH_HASH_MB;
-        engineParams.hashEntries = hashEntriesFor(SEARCH_BENCH_HASH_MB);
-        hashAlloc(engineParams.hashEntries, SEARCH_BENCH_HASH_MB);
-    }
+    if (hashTableEntries() != hashEntriesFor(SEARCH_BENCH_HASH_MB)) resizeHash(SEARCH_BENCH_HASH_MB);
     engineParams.MinDepth = 1;
     engineParams.PostThinking = 0;
     engineParams.Syzygy = 0;
