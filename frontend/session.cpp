@@ -3,6 +3,9 @@
 
 #include <pthread.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "config/params.h"
 #include "config/runtime.h"
 #include "eval/pawns.h"
@@ -27,10 +30,38 @@ struct SearchJob {
 
 SearchJob job;
 
-void* searchThread(void*) {
+void runJob() {
     job.result = think(job.limits, *job.reporter);
     if (job.onEnd) job.onEnd();
+}
+
+void* searchThread(void*) {
+    runJob();
     return nullptr;
+}
+
+// The kept search thread: it waits for a job, runs it and waits again,
+// until it is told to end. Guarded by keptMutex.
+std::mutex keptMutex;
+std::condition_variable keptWake, keptDone;
+bool keptRunning = false;   // the thread exists
+bool keptPending = false;   // a job waits for it
+bool keptBusy = false;      // from the job's start to its end
+bool keptQuit = false;
+pthread_t keptThread{};
+
+void* keptThreadMain(void*) {
+    std::unique_lock<std::mutex> lock(keptMutex);
+    for (;;) {
+        keptWake.wait(lock, [] { return keptPending || keptQuit; });
+        if (keptQuit) return nullptr;
+        keptPending = false;
+        lock.unlock();
+        runJob();
+        lock.lock();
+        keptBusy = false;
+        keptDone.notify_all();
+    }
 }
 
 }  // namespace
@@ -49,23 +80,61 @@ void resizeHash(std::int32_t megabytes) {
 }
 
 void startSearch(const SearchLimits& limits, SearchReporter& reporter, void (*onEnd)()) {
+    startSearch(limits, reporter, onEnd, getTimeMs());
+}
+
+void startSearch(const SearchLimits& limits, SearchReporter& reporter, void (*onEnd)(),
+                 std::int32_t startMs) {
     job.limits = limits;
     job.reporter = &reporter;
     job.onEnd = onEnd;
     job.result = 0;
-    startClock(limits);
+    startClock(limits, startMs);
+    job.started = true;
+    {
+        std::lock_guard<std::mutex> lock(keptMutex);
+        if (keptRunning) {
+            keptPending = keptBusy = true;
+            keptWake.notify_one();
+            return;
+        }
+    }
     if (pthread_create(&job.thread, nullptr, searchThread, nullptr) != 0)
         fatalExit("#DEBUG Errore nella creazione del thread %d", 1);
-    job.started = true;
 }
 
 void stopSearch() { searchInfo.stop = 1; }
 
 Mossa joinSearch() {
     if (!job.started) return 0;
-    pthread_join(job.thread, nullptr);
+    std::unique_lock<std::mutex> lock(keptMutex);
+    if (keptRunning) {
+        keptDone.wait(lock, [] { return !keptBusy; });
+    } else {
+        lock.unlock();
+        pthread_join(job.thread, nullptr);
+    }
     job.started = false;
     return job.result;
+}
+
+void keepSearchThread(bool keep) {
+    joinSearch();
+    std::unique_lock<std::mutex> lock(keptMutex);
+    if (keep == keptRunning) return;
+    if (keep) {
+        keptQuit = keptPending = keptBusy = false;
+        if (pthread_create(&keptThread, nullptr, keptThreadMain, nullptr) != 0)
+            fatalExit("#DEBUG Errore nella creazione del thread %d", 1);
+        keptRunning = true;
+        return;
+    }
+    keptQuit = true;
+    keptWake.notify_one();
+    lock.unlock();
+    pthread_join(keptThread, nullptr);
+    lock.lock();
+    keptRunning = false;
 }
 
 bool searchStarted() { return job.started; }

@@ -27,6 +27,10 @@ void resizeHash(std::int32_t megabytes);
 // the search. A thread that cannot be started ends the program with
 // status 1. reporter must live until the search is joined.
 void startSearch(const SearchLimits& limits, SearchReporter& reporter, void (*onEnd)() = nullptr);
+// The same with the clock started at startMs (getTimeMs), when the request
+// arrived: the GUI's clock runs from its sending of it.
+void startSearch(const SearchLimits& limits, SearchReporter& reporter, void (*onEnd)(),
+                 std::int32_t startMs);
 
 // Tell the running search to unwind (any thread may).
 void stopSearch();
@@ -37,5 +41,12 @@ Mossa joinSearch();
 
 // A search was started and not yet joined.
 bool searchStarted();
+
+// With keep, the search thread is started now and kept: each search runs on
+// it, woken from its wait, instead of on a thread of its own. On a busy
+// machine a thread just created waits for a processor behind everything
+// that runs, a sleeping one woken by input does not: the UCI loop keeps it
+// for its clock. Without keep (the default) the kept thread ends.
+void keepSearchThread(bool keep);
 
 }  // namespace vendolino

@@ -13,6 +13,8 @@ namespace vendolino {
 
 // No time limit: more centiseconds than any clock holds.
 constexpr std::int32_t NO_TIME_LIMIT = 0x7FFFFFFF;
+// No millisecond limit.
+constexpr std::int32_t NO_MS_LIMIT = 0x7FFFFFFF;
 
 // What one search is asked for. A front end fills what its protocol sends
 // and leaves the rest at the defaults; think reads the depths, the node and
@@ -46,6 +48,12 @@ struct SearchLimits {
     // half of it), moveTimeLimit the hard limit per move.
     std::int32_t allocatedTime = NO_TIME_LIMIT;
     std::int32_t moveTimeLimit = NO_TIME_LIMIT;
+    // The millisecond limits of a UCI clock (allocateMs, search/timectl.h),
+    // from the start of the search's clock: plannedMs ends the search once
+    // it has completed an iteration (and no new iteration starts after half
+    // of it), hardMs ends it in any case.
+    std::int32_t plannedMs = NO_MS_LIMIT;
+    std::int32_t hardMs = NO_MS_LIMIT;
 
     // Only these root moves are searched (when at least one of them is
     // legal); searchMoveCount 0 searches every move.
@@ -79,7 +87,8 @@ extern SearchInfo searchInfo;
 // The limits the stop poll (pollStop, search/quiesce.cpp) reads once every
 // 1024 nodes of the main search thread, with searchInfo.startTime and
 // searchInfo.stop: the search stops when the centiseconds since startTime
-// pass moveTimeLimit or allocatedTime, or when the nodes of this search
+// pass moveTimeLimit or allocatedTime, when the milliseconds pass hardMs or
+// (after a completed iteration) plannedMs, or when the nodes of this search
 // (searchNodes and the iteration's searchInfo.nodes) reach nodes. think's
 // iteration gate reads allocatedTime too. startClock sets them before a
 // search starts; while it runs only restartClock changes them (a ponder
@@ -87,6 +96,8 @@ extern SearchInfo searchInfo;
 struct StopLimits {
     std::atomic<std::int32_t> allocatedTime{NO_TIME_LIMIT};
     std::atomic<std::int32_t> moveTimeLimit{NO_TIME_LIMIT};
+    std::atomic<std::int32_t> plannedMs{NO_MS_LIMIT};
+    std::atomic<std::int32_t> hardMs{NO_MS_LIMIT};
     std::uint64_t nodes = UINT64_MAX;
 };
 
@@ -96,10 +107,15 @@ extern StopLimits stopLimits;
 // flag, starts the clock (searchInfo.startTime) and sets stopLimits from
 // limits.
 void startClock(const SearchLimits& limits);
+// The same with the clock started at startMs (getTimeMs), when the request
+// arrived: the GUI's clock runs from its sending of it.
+void startClock(const SearchLimits& limits, std::int32_t startMs);
 
 // While a search runs: its clock starts again now with new time limits
 // and the stop flag cleared (a ponder hit turns the ponder search into the
-// search for the move).
-void restartClock(std::int32_t allocatedTime, std::int32_t moveTimeLimit);
+// search for the move). The clock restarts before the limits change, so
+// that the search never measures them from its old start.
+void restartClock(std::int32_t allocatedTime, std::int32_t moveTimeLimit,
+                  std::int32_t plannedMs = NO_MS_LIMIT, std::int32_t hardMs = NO_MS_LIMIT);
 
 }  // namespace vendolino

@@ -37,8 +37,10 @@ bool pollStop(SearchThread& t) {
             t.sharedNodes.store(t.nodes, std::memory_order_relaxed);
             return false;
         }
-        const std::int32_t elapsed = elapsedCentis();
+        const std::int32_t ms = elapsedMs();
+        const std::int32_t elapsed = ms / 10;
         if (elapsed > stopLimits.moveTimeLimit || elapsed > stopLimits.allocatedTime ||
+            ms > stopLimits.hardMs || (ms > stopLimits.plannedMs && iterationCompleted) ||
             searchNodes + searchInfo.nodes >= stopLimits.nodes) {
             searchInfo.stop = 1;
             return true;

@@ -40,6 +40,7 @@ std::uint64_t tbHits = 0;
 SearchReporter* rootReporter = nullptr;
 
 int selDepth() { return int(mainThread.peak - currentPosition); }
+bool iterationCompleted = false;
 
 namespace {
 
@@ -121,19 +122,26 @@ void reportLine(SearchReporter& reporter, int depth, int score, int searchScore,
 
 }  // namespace
 
-void startClock(const SearchLimits& limits) {
+void startClock(const SearchLimits& limits) { startClock(limits, getTimeMs()); }
+
+void startClock(const SearchLimits& limits, std::int32_t startMs) {
     stopLimits.allocatedTime = limits.allocatedTime;
     stopLimits.moveTimeLimit = limits.moveTimeLimit;
+    stopLimits.plannedMs = limits.plannedMs;
+    stopLimits.hardMs = limits.hardMs;
     stopLimits.nodes = limits.nodes > 0 ? limits.nodes : UINT64_MAX;
     searchInfo.stop = 0;
-    searchInfo.startTime = getTimeMs();
+    searchInfo.startTime = startMs;
 }
 
-void restartClock(std::int32_t allocatedTime, std::int32_t moveTimeLimit) {
+void restartClock(std::int32_t allocatedTime, std::int32_t moveTimeLimit, std::int32_t plannedMs,
+                  std::int32_t hardMs) {
+    searchInfo.startTime = getTimeMs();
     stopLimits.allocatedTime = allocatedTime;
     stopLimits.moveTimeLimit = moveTimeLimit;
+    stopLimits.plannedMs = plannedMs;
+    stopLimits.hardMs = hardMs;
     searchInfo.stop = 0;
-    searchInfo.startTime = getTimeMs();
 }
 
 void sortByScore(RootMove* list, int first, int last) {
@@ -194,6 +202,7 @@ Mossa think(const SearchLimits& limits, SearchReporter& reporter) {
 
     // Fresh tables and the legal root moves.
     searchInfo.depth = 0;
+    iterationCompleted = false;
     searchNodes = 0;
     tbHits = 0;
     pvLineCount = 0;
@@ -253,10 +262,15 @@ Mossa think(const SearchLimits& limits, SearchReporter& reporter) {
     int peakDepth = 0;
     rootReporter = &reporter;
     while (depth <= maxDepth) {
-        const std::int32_t elapsed = elapsedCentis();
-        if (elapsed > EARLY_STOP_MIN_TIME && stopLimits.allocatedTime / elapsed == 1 &&
-            alpha != -FULL_WINDOW &&
-            beta != FULL_WINDOW) {
+        // More than half the time for the move gone (and a second): on a
+        // UCI clock its planned milliseconds, else its centiseconds.
+        const std::int32_t ms = elapsedMs();
+        const std::int32_t elapsed = ms / 10;
+        const std::int32_t planned = stopLimits.plannedMs;
+        const bool pastHalf = planned != NO_MS_LIMIT
+                                  ? ms > EARLY_STOP_MIN_TIME * 10 && planned / ms == 1
+                                  : elapsed > EARLY_STOP_MIN_TIME && stopLimits.allocatedTime / elapsed == 1;
+        if (pastHalf && alpha != -FULL_WINDOW && beta != FULL_WINDOW) {
             searchInfo.stop = 1;
             break;
         }
@@ -279,6 +293,7 @@ Mossa think(const SearchLimits& limits, SearchReporter& reporter) {
 
         best = gs_lineH.argmove[0];
         completed = true;
+        iterationCompleted = true;
         if (helpers > 0) extendLineFromTable(gs_lineH, depth);
         ponder = gs_lineH.argmove[1];
         const int shown = tbRoot && tbScore > score ? tbScore : score;

@@ -46,6 +46,12 @@ int selDepth();
 // the earlier ones left.
 extern int rootMoveBase;
 
+// True once the running think has completed an iteration: from then on the
+// planned milliseconds of a UCI clock may end it; before, only its hard
+// deadline does, so that a nearly empty clock still plays a move of depth
+// 1 when there is time for one. Written and read by the main search thread.
+extern bool iterationCompleted;
+
 // The one entry to the search: search the current position within limits
 // and return the move to play: the best move of the last completed
 // iteration, the first legal move when no iteration completed, 0 when there

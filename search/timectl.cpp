@@ -51,12 +51,64 @@ void allocationText(const TimeAllocation& a, char* text, int size) {
                   a.movesPlayed, a.divisor, a.allocatedTime);
 }
 
+MsBudget allocateMs(const TimeControl& settings, const MsClock& clock) {
+    MsBudget b;
+    const std::int64_t own = clock.own > 0 ? clock.own : 0;
+    const std::int64_t opp = clock.opp >= 0 ? clock.opp : own;
+    const std::int64_t increment = clock.increment > 0 ? clock.increment : 0;
+    const std::int64_t overhead = clock.overhead > 0 ? clock.overhead : 0;
+    const std::int64_t usable = own > overhead ? own - overhead : 0;
+
+    std::int64_t divisor = clock.movesToGo > 0 ? clock.movesToGo : settings.suddenDeath;
+    if (own > opp) divisor -= settings.moreTime;
+    if (own < opp) divisor += settings.lessTime;
+    b.nearEmpty = usable < NEAR_EMPTY_MS;
+    if (own <= FAST_GAME_MS && increment < FAST_INCREMENT_MS) {
+        divisor += settings.fastGame;
+        b.fast = true;
+    }
+    if (b.nearEmpty) b.fast = true;
+    if (clock.movesPlayed <= 12) divisor += settings.fastOpening;
+    if (divisor < 1) divisor = 1;
+    b.divisor = std::int32_t(divisor);
+
+    b.hard = usable * HARD_SHARE_PERCENT / 100;
+    std::int64_t planned = usable / divisor;
+    if (increment > 0 && usable - planned - increment > INCREMENT_KEEP_MS) planned += increment;
+    b.planned = planned < b.hard ? planned : b.hard;
+    return b;
+}
+
+std::int64_t learnLag(LagMemory& m, std::int64_t own, bool black, std::int32_t plies) {
+    m.reserve -= m.reserve / 16;
+    if (m.own >= 0 && m.black == black && plies == m.plies + 2) {
+        const std::int64_t charged = m.own + m.increment - own;
+        const std::int64_t overrun = charged - m.planned;
+        if (charged >= 0 && overrun > m.reserve) m.reserve = overrun;
+    }
+    if (m.reserve > MAX_LAG_RESERVE_MS) m.reserve = MAX_LAG_RESERVE_MS;
+    return m.reserve;
+}
+
+void rememberMove(LagMemory& m, std::int64_t own, std::int64_t increment, std::int64_t planned,
+                  bool black, std::int32_t plies) {
+    m.own = own;
+    m.increment = increment > 0 ? increment : 0;
+    m.planned = planned;
+    m.black = black;
+    m.plies = plies;
+}
+
 std::int32_t centisBetween(std::int32_t startMs, std::int32_t nowMs) {
     return std::int32_t(std::uint32_t(nowMs) - std::uint32_t(startMs)) / 10;
 }
 
 // Another thread may set startTime a moment after this thread read the
 // clock; the signed difference keeps that from reading as a huge time.
+std::int32_t elapsedMs() {
+    return std::int32_t(std::uint32_t(getTimeMs()) - std::uint32_t(searchInfo.startTime.load()));
+}
+
 std::int32_t elapsedCentis() { return centisBetween(searchInfo.startTime, getTimeMs()); }
 
 }  // namespace vendolino

@@ -38,7 +38,7 @@ constexpr const char* ENGINE_AUTHOR = "the vendolino developers";
 
 constexpr int MIN_PROBE_LIMIT = 3;
 constexpr int MAX_PROBE_LIMIT = 7;
-constexpr int DEFAULT_MOVE_OVERHEAD = 30;
+constexpr int DEFAULT_MOVE_OVERHEAD = 100;
 constexpr int MAX_MOVE_OVERHEAD = 5000;
 // The book is asked while the engine has played at most this many moves.
 constexpr int BOOK_MOVES = 20;
@@ -79,8 +79,10 @@ SearchLimits limits;
 std::atomic<int> answerAllowed{0};
 // The ponder search has not yet been told ponderhit.
 bool pondering = false;
+// What the GUI's clocks showed of the lag beyond the engine's plans.
+LagMemory lagMemory;
 // The limits a ponder search takes on at ponderhit, worked out at its go.
-std::int32_t ponderAllocated = 0, ponderMoveLimit = 0;
+std::int32_t ponderMoveLimit = 0, ponderPlanned = 0, ponderHard = 0;
 
 bool sameWord(const std::string& a, const char* b) {
     if (a.size() != std::strlen(b)) return false;
@@ -235,13 +237,6 @@ void finishSearch() {
 
 // --- go ------------------------------------------------------------------
 
-// Milliseconds to the centiseconds of the allocation, never below 0.
-std::int32_t centis(std::int64_t ms) {
-    if (ms <= 0) return 0;
-    const std::int64_t cs = ms / 10;
-    return std::int32_t(cs > NO_TIME_LIMIT ? NO_TIME_LIMIT : cs);
-}
-
 bool hasClock(const GoRequest& r) { return (r.black ? r.btime : r.wtime) >= 0; }
 
 // A search that ends by itself, without stop or ponderhit.
@@ -249,37 +244,49 @@ bool limited(const GoRequest& r) {
     return hasClock(r) || r.movetime >= 0 || r.depth >= 0 || r.nodes >= 0 || r.mate > 0;
 }
 
-// The time limits of the search for r, into l. Clocks go through the
-// engine's allocation; movetime is a limit of its own; depth and node
-// limits alone leave the time open.
+// A limit in milliseconds for the 32-bit fields, never below 0.
+std::int32_t msLimit(std::int64_t ms) {
+    return ms <= 0 ? 0 : ms >= NO_MS_LIMIT ? NO_MS_LIMIT : std::int32_t(ms);
+}
+
+// The time limits of the search for r, into l. A clock goes through the
+// millisecond allocation: the planned time and the hard deadline; movetime
+// is a hard limit of its own, less the overhead (but no less than half of
+// it); depth and node limits alone leave the time open. The settings'
+// MaxTime stays a limit in centiseconds.
 void applyTimeLimits(const GoRequest& r, SearchLimits& l) {
     l.moveTimeLimit = options.moveTimeSetting;
+    l.allocatedTime = NO_TIME_LIMIT;
+    l.plannedMs = l.hardMs = NO_MS_LIMIT;
     if (r.movetime >= 0) {
-        // Stop once the elapsed centiseconds pass movetime less one, which
-        // is at movetime on the millisecond clock's tens.
-        const std::int32_t limit = centis(r.movetime) - 1;
-        l.moveTimeLimit = limit > 0 ? limit : 0;
+        const std::int64_t cut = r.movetime - options.moveOverhead;
+        l.hardMs = msLimit(cut > r.movetime / 2 ? cut : r.movetime / 2);
     }
     if (hasClock(r)) {
-        const std::int64_t own = r.black ? r.btime : r.wtime;
-        const std::int64_t opp = r.black ? r.wtime : r.btime;
-        const std::int64_t inc = r.black ? r.binc : r.winc;
-        GameClock clock;
-        clock.ownTime = centis(own - options.moveOverhead);
-        clock.oppTime = opp >= 0 ? centis(opp) : clock.ownTime;
-        clock.increment = inc > 0 ? centis(inc) : 0;
+        MsClock clock;
+        clock.own = r.black ? r.btime : r.wtime;
+        clock.opp = r.black ? r.wtime : r.btime;
+        clock.increment = r.black ? r.binc : r.winc;
+        clock.movesToGo = r.movestogo > 0 ? std::int32_t(r.movestogo) : 0;
         clock.movesPlayed = options.pliesFromStart / 2;
+        // Move Overhead, or more when the GUI took more than the plan
+        // lately.
+        const std::int64_t lag = learnLag(lagMemory, clock.own, r.black, options.pliesFromStart);
+        clock.overhead = lag > options.moveOverhead ? lag : options.moveOverhead;
+        const MsBudget b = allocateMs(timeControl, clock);
+        rememberMove(lagMemory, clock.own, clock.increment, b.planned, r.black, options.pliesFromStart);
+        l.plannedMs = msLimit(b.planned);
+        if (msLimit(b.hard) < l.hardMs) l.hardMs = msLimit(b.hard);
+        // A fast game or a nearly empty clock searches from depth 1 on, as
+        // under the centisecond rule (until the settings are read again).
         // The allocation's pondering switch is for the xboard loop: a UCI
         // GUI decides itself when the engine ponders.
-        const TimeAllocation a = allocateTime(clock);
-        char text[128];
-        allocationText(a, text, sizeof text);
-        relayText(text);
-        if (a.minDepthOne) engineParams.MinDepth = 1;
-        l.allocatedTime = a.allocatedTime;
-    } else {
-        l.allocatedTime = NO_TIME_LIMIT;
-        if (r.movetime < 0) l.moveTimeLimit = NO_TIME_LIMIT;
+        if (b.fast) engineParams.MinDepth = 1;
+        sendInfo("moves: %d move speed: %d  planned time: %d ms, hard limit: %d ms, kept back: %d ms",
+                 int(clock.movesPlayed), int(b.divisor), int(l.plannedMs), int(l.hardMs),
+                 int(clock.overhead));
+    } else if (r.movetime < 0) {
+        l.moveTimeLimit = NO_TIME_LIMIT;
     }
 }
 
@@ -412,6 +419,8 @@ bool playBookMove(const GoRequest& r) {
 }
 
 void goCommand(Words& words) {
+    // The GUI's clock runs from its go line: ours from its reading.
+    const std::int32_t arrived = getTimeMs();
     finishSearch();
     {
         Words probe = words;
@@ -440,8 +449,9 @@ void goCommand(Words& words) {
         later.ponder = false;
         SearchLimits after;
         applyTimeLimits(later, after);
-        ponderAllocated = after.allocatedTime;
         ponderMoveLimit = after.moveTimeLimit;
+        ponderPlanned = after.plannedMs;
+        ponderHard = after.hardMs;
         limits.allocatedTime = NO_TIME_LIMIT;
         limits.moveTimeLimit = NO_TIME_LIMIT;
         pondering = true;
@@ -453,8 +463,8 @@ void goCommand(Words& words) {
         applyTimeLimits(r, limits);
     }
     answerAllowed = waits ? 0 : 1;
-    reporter.beginSearch(getTimeMs());
-    startSearch(limits, reporter, sendAnswer);
+    reporter.beginSearch(arrived);
+    startSearch(limits, reporter, sendAnswer, arrived);
 }
 
 void ponderhitCommand() {
@@ -464,7 +474,7 @@ void ponderhitCommand() {
     if (r.infinite || !limited(r)) return;
     // The GUI's clock runs from now: the search goes on with the limits of
     // the go ponder line.
-    restartClock(ponderAllocated, ponderMoveLimit);
+    restartClock(NO_TIME_LIMIT, ponderMoveLimit, ponderPlanned, ponderHard);
     answerAllowed = 1;
     answerAllowed.notify_all();
 }
@@ -663,6 +673,9 @@ void newGame() {
     engineParams.gameOver = 0;
     setStartPosition();
     options.pliesFromStart = 0;
+    // A new game: the last move's clock is no base any more; what the lag
+    // was stays, as the machine stays as busy.
+    lagMemory.own = -1;
     hashClear(engineParams.hashEntries);
 }
 
@@ -729,6 +742,8 @@ void uciLoop(const char* firstLine) {
     }
     openTables();
     hashClear(ep.hashEntries);
+    // Every go runs on one kept thread, woken at once by the go line.
+    keepSearchThread(true);
 
     std::string line = firstLine;
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
@@ -742,6 +757,7 @@ void uciLoop(const char* firstLine) {
         more = uciCommand(line);
     }
 
+    keepSearchThread(false);
     endOutputRelay();
     ep.quitRequested = 1;
 }

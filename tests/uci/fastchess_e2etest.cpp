@@ -51,22 +51,28 @@ TEST(Fastchess, CompliancePassesEveryStep) {
         << out;
 }
 
-// Twenty games against Stockfish at Skill Level 3, 10 s + 0.1 s, from the
-// openings given (fastchess's -openings arguments, and more arguments
-// before them such as a variant) in the scratch folder dir: every game is
-// played to its end, none of ours ends by a forfeit (time, illegal move), a
-// disconnect or a stall, and the runner finds no fault in what we print.
-void playCleanMatch(const std::string& fastchess, const ScratchDir& dir, const std::string& arguments) {
-    constexpr int Games = 20;
+// A match against Stockfish at Skill Level 3, played to the end: every game
+// finished, none of ours lost by a forfeit (time, illegal move), a
+// disconnect or a stall, and no line of ours the runner warns about. With
+// peerAsControl, Stockfish's own losses on time tell a machine loaded far
+// beyond what the run puts on it (by other work): there a loss of ours on
+// time fails the test only when we lose more games on time than it does.
+// The games start from the openings that arguments give (fastchess's
+// -openings arguments, and more before them such as a variant), read in
+// the scratch folder dir.
+void expectCleanMatch(const std::string& fastchess, const ScratchDir& dir, const std::string& arguments,
+                      const std::string& tc, int games, int concurrency, bool peerAsControl = false) {
     const std::string command =
         "timeout 1200 '" + fastchess + "' -engine cmd=" VENDOLINO_BINARY " dir=. name=vendolino" +
         " -engine cmd=" + Stockfish + " name=stockfish 'option.Skill Level=3' option.Hash=16" +
-        " -each tc=10+0.1 -rounds " + std::to_string(Games / 2) + " -games 2 -repeat -concurrency " +
-        std::to_string(jobs()) + " " + arguments + " -pgnout file=games.pgn -log file=fastchess.log level=warn";
+        " -each tc=" + tc + " -rounds " + std::to_string(games / 2) + " -games 2 -repeat -concurrency " +
+        std::to_string(concurrency) + " -force-concurrency " + arguments +
+        " -pgnout file=games.pgn -log file=fastchess.log level=warn";
     std::string out;
     const int status = runIn(dir.path(), command, out);
     EXPECT_EQ(status, 0) << out;
     const std::string pgn = readFile(dir.path() + "/games.pgn");
+
     std::map<std::string, int> results;
     const std::regex tag("\\[Result \"([^\"]*)\"\\]");
     for (auto it = std::sregex_iterator(pgn.begin(), pgn.end(), tag); it != std::sregex_iterator(); ++it)
@@ -76,12 +82,13 @@ void playCleanMatch(const std::string& fastchess, const ScratchDir& dir, const s
         EXPECT_NE(result, "*") << pgn;
         played += n;
     }
-    EXPECT_EQ(played, Games) << out;
+    EXPECT_EQ(played, games) << out;
     // No game of ours ends by a forfeit (time, illegal move), a disconnect
     // or a stall. (On a loaded machine the peer may overrun its clock now
     // and then; that is its loss, and fine here.)
     const std::regex finished("Finished game [0-9]+ \\((\\S+) vs (\\S+)\\): \\S+ \\{([^}]*)\\}");
-    int reported = 0;
+    int reported = 0, ourTimeLosses = 0, peerTimeLosses = 0;
+    std::string ourTimeLines;
     for (auto it = std::sregex_iterator(out.begin(), out.end(), finished); it != std::sregex_iterator(); ++it) {
         ++reported;
         const std::string reason = (*it)[3];
@@ -94,10 +101,22 @@ void playCleanMatch(const std::string& fastchess, const ScratchDir& dir, const s
         const std::string loser = reason.rfind("White", 0) == 0   ? (*it)[1].str()
                                   : reason.rfind("Black", 0) == 0 ? (*it)[2].str()
                                                                   : "?";
-        EXPECT_NE(loser, "vendolino") << (*it)[0] << "\n" << out;
         EXPECT_NE(loser, "?") << (*it)[0];
+        const bool onTime = reason.find("on time") != std::string::npos;
+        if (peerAsControl && onTime) {
+            (loser == "vendolino" ? ourTimeLosses : peerTimeLosses) += 1;
+            if (loser == "vendolino") ourTimeLines += (*it)[0].str() + "\n";
+            continue;
+        }
+        EXPECT_NE(loser, "vendolino") << (*it)[0] << "\n" << out;
     }
-    EXPECT_EQ(reported, Games) << out;
+    EXPECT_EQ(reported, games) << out;
+    if (peerTimeLosses == 0)
+        EXPECT_EQ(ourTimeLosses, 0) << ourTimeLines << out;
+    else
+        EXPECT_LE(ourTimeLosses, peerTimeLosses)
+            << "the machine was loaded beyond this run: Stockfish lost " << peerTimeLosses
+            << " on time\n" << ourTimeLines << out;
     const std::string log = readFile(dir.path() + "/fastchess.log");
     // The runner checks every line we print: principal variations included.
     const std::regex ours("Warning; .* from vendolino");
@@ -105,26 +124,56 @@ void playCleanMatch(const std::string& fastchess, const ScratchDir& dir, const s
     EXPECT_FALSE(std::regex_search(log, m, ours)) << m[0];
 }
 
-}  // namespace
+// The fastchess runner when it and Stockfish are there; otherwise empty,
+// with the reason to skip in why.
+std::string matchRunner(std::string& why) {
+    const std::string fastchess = fastchessPath();
+    if (fastchess.empty()) why = "no ../shared/clients/fastchess: the match runner is not there";
+    else if (!haveStockfish()) why = "stockfish (Debian package) is not installed and cannot be";
+    else return fastchess;
+    return "";
+}
+
+std::string bookOpenings() {
+    return "-openings file=" + vendolino::testing::sharedDir() + "/openings/book8.epd format=epd order=random";
+}
 
 TEST(Fastchess, MatchAgainstStockfishPlaysCleanly) {
-    const std::string fastchess = fastchessPath();
-    if (fastchess.empty()) GTEST_SKIP() << "no ../shared/clients/fastchess: the match runner is not there";
-    if (!haveStockfish()) GTEST_SKIP() << "stockfish (Debian package) is not installed and cannot be";
-    const std::string openings = vendolino::testing::sharedDir() + "/openings/book8.epd";
+    std::string why;
+    const std::string fastchess = matchRunner(why);
+    if (fastchess.empty()) GTEST_SKIP() << why;
     ScratchDir dir;
-    playCleanMatch(fastchess, dir, "-openings file=" + openings + " format=epd order=random");
+    expectCleanMatch(fastchess, dir, bookOpenings(), "10+0.1", 20, jobs());
 }
 
 // Chess960 from start positions the test writes: the runner sends
 // UCI_Chess960 and the castling moves as the king taking its rook.
 TEST(Fastchess, Chess960MatchAgainstStockfishPlaysCleanly) {
-    const std::string fastchess = fastchessPath();
-    if (fastchess.empty()) GTEST_SKIP() << "no ../shared/clients/fastchess: the match runner is not there";
-    if (!haveStockfish()) GTEST_SKIP() << "stockfish (Debian package) is not installed and cannot be";
+    std::string why;
+    const std::string fastchess = matchRunner(why);
+    if (fastchess.empty()) GTEST_SKIP() << why;
     ScratchDir dir;
     std::string epd;
     for (int n = 7; n < 960; n += 97) epd += chess960Start(n, n) + "\n";
     vendolino::testing::writeFile(dir.path(), "chess960.epd", epd);
-    playCleanMatch(fastchess, dir, "-variant fischerandom -openings file=chess960.epd format=epd order=sequential");
+    expectCleanMatch(fastchess, dir, "-variant fischerandom -openings file=chess960.epd format=epd order=sequential",
+                     "10+0.1", 20, jobs());
 }
+
+// Bullet with more games at once than the machine has cores (half as many
+// again, at least one more): a busy machine, where every move's lag beyond
+// the engine's own clock adds up over a game. No loss on time, unless other
+// work overloads the machine so far that Stockfish loses on time too.
+TEST(Fastchess, BulletOnABusyMachineLosesNoTime) {
+    std::string why;
+    const std::string fastchess = matchRunner(why);
+    if (fastchess.empty()) GTEST_SKIP() << why;
+    const int cores = int(sysconf(_SC_NPROCESSORS_ONLN));
+    const int games = 20;
+    int concurrency = cores + (cores / 2 > 1 ? cores / 2 : 1);
+    if (concurrency > games) concurrency = games;
+    ScratchDir dir;
+    expectCleanMatch(fastchess, dir, bookOpenings(), "1+0.01", games, concurrency, true);
+}
+
+}  // namespace

@@ -51,7 +51,7 @@ TEST(UciEntry, HandshakeAfterTheBannerListsEveryOption) {
         "option name BookFile type string default my.bin",
         "option name SyzygyPath type string default <empty>",
         "option name SyzygyProbeLimit type spin default 4 min 3 max 7",
-        "option name Move Overhead type spin default 30 min 0 max 5000",
+        "option name Move Overhead type spin default 100 min 0 max 5000",
         "option name Threads type spin default 1 min 1 max 64",
         "option name UCI_Chess960 type check default false",
         "option name MultiPV type spin default 1 min 1 max 256",

@@ -496,3 +496,31 @@ TEST(XboardAnalysisSetup, RejectedSetboardLeavesTheAnalysisIdle) {
     }
 }
 
+
+// Clocks nearly run out, as on the last moves before a control of 40 moves
+// in 20 s or at the end of a game of two minutes, with pondering on: the
+// move comes well within what is left (the engine keeps a second back, so
+// it answers at once), and it is legal.
+TEST(XboardClock, NearlyEmptyClockStillMovesInTime) {
+    struct Case {
+        const char* level;
+        const char* time;
+        double seconds;  // the clock the engine has left
+    };
+    const Case cases[] = {
+        {"level 40 0:20 0", "time 60", 0.6},
+        {"level 40 0:20 0", "time 150", 1.5},
+        {"level 0 2 0", "time 40", 0.4},
+        {"level 0 0:30 0.5", "time 30", 0.3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.level) + ", " + c.time);
+        Scratch dir;
+        XbSession s(dir.dir);
+        handshake(s);
+        for (const char* l : {"new", "hard", "post", c.level, c.time, "otim 3000", "usermove e2e4"})
+            s.send(l);
+        legalReply(s, StartFen, {"e2e4"}, c.seconds);
+        expectCleanExit(s);
+    }
+}
