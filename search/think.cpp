@@ -15,6 +15,7 @@
 #include "board/pivotsort.h"
 #include "search/search.h"
 #include "search/smp.h"
+#include "search/strength.h"
 #include "search/timectl.h"
 #include "search/tt.h"
 #include "tablebase/rootfilter.h"
@@ -159,8 +160,42 @@ std::int16_t rootSearch(SearchThread& t, RootMove* list, int count, std::int16_t
     return std::int16_t(raised);
 }
 
+namespace {
+
+// gs_lineH is the line of a finished iteration: the move a thread's
+// search would play, or the reply a search for a move expects, follows it,
+// and the thinking line shows it when thinking output is on.
+void showIteration(bool onThread, int depth, int score) {
+    if (onThread)
+        searchInfo.threadBest = gs_lineH.argmove[0];
+    else
+        searchInfo.ponderMove = gs_lineH.argmove[1];
+    if (engineParams.PostThinking == 1) {
+        flockfile(stdout);
+        printThinking(depth, score);
+        const LineRecord copy = gs_lineH;
+        printLine(copy);
+        funlockfile(stdout);
+    }
+}
+
+// The move a weaker level plays after its iterations, in place of best;
+// a move other than best gets a thinking line of its own.
+Mossa playStrengthMove(const StrengthPlan& plan, bool onThread, int depth, Mossa best) {
+    std::int32_t score = 0;
+    const Mossa chosen = chooseStrengthMove(plan, currentPosition->key, gs_lineH, score);
+    if (chosen == 0 || chosen == best) return best;
+    showIteration(onThread, depth, score);
+    return chosen;
+}
+
+}  // namespace
+
 Mossa think(bool onThread) {
     makeRoomForGameMove();
+
+    // A weaker level than full strength, when the front end asks for one.
+    const StrengthPlan plan = strengthPlanOf(searchStrength);
 
     // 1. Fresh tables and the legal root moves.
     searchInfo.depth = 0;
@@ -198,10 +233,11 @@ Mossa think(bool onThread) {
 
     // 3. Tablebase root: with few pieces left only the moves that keep the
     // result are searched, fastest zeroing first, and the tree needs no probes.
-    std::int16_t tbMen = std::int16_t(engineParams.SyzygyMen);
+    // A weaker level plays its endgames without the tables.
+    std::int16_t tbMen = std::int16_t(plan.limited ? 0 : engineParams.SyzygyMen);
     bool tbRoot = false;
     std::int32_t tbScore = 0;
-    if (engineParams.Syzygy != 0 &&
+    if (!plan.limited && engineParams.Syzygy != 0 &&
         popCount(occupied(currentPosition)) <= engineParams.SyzygyMen) {
         std::int32_t dtz = 0;
         if (rootProbe(list, count, tbScore, dtz)) {
@@ -212,18 +248,27 @@ Mossa think(bool onThread) {
     }
 
     // 4-5. Deepen with an aspiration window around the last score, helper
-    // threads beside.
+    // threads beside. A weaker level deepens alone, with the full window,
+    // within its depth limit and, after its first iteration, its node budget.
+    int maxDepth = engineParams.MaxDepth;
     int depth = engineParams.MinDepth;
-    const int helpers =
-        count > 0 ? startHelpers(list, count, tbMen != 0, depth, engineParams.MaxDepth) : 0;
+    const std::uint64_t nodeLimit = searchNodeLimit;
+    if (plan.limited) {
+        if (plan.maxDepth < maxDepth) maxDepth = plan.maxDepth;
+        if (depth > maxDepth) depth = maxDepth;
+    }
+    const int helpers = count > 0 && !plan.limited
+                            ? startHelpers(list, count, tbMen != 0, depth, engineParams.MaxDepth)
+                            : 0;
     helperNodesCounted = helperNodes();
     int alpha = -FULL_WINDOW, beta = FULL_WINDOW;
     Mossa best = 0;
     bool completed = false;
-    while (depth <= engineParams.MaxDepth) {
+    int completedDepth = 0;
+    while (depth <= maxDepth) {
         const std::int32_t elapsed = elapsedCentis();
-        if (elapsed > 100 && timeControl.allocatedTime / elapsed == 1 && alpha != -FULL_WINDOW &&
-            beta != FULL_WINDOW) {
+        if (elapsed > 100 && timeControl.allocatedTime / elapsed == 1 &&
+            (plan.limited || (alpha != -FULL_WINDOW && beta != FULL_WINDOW))) {
             searchInfo.stop = 1;
             break;
         }
@@ -233,27 +278,20 @@ Mossa think(bool onThread) {
         std::memset(killer, 0, sizeof killer);
         if (depth > 2 && tbMen != 0 && count > 1) sortByScore(list, 0, count - 1);
 
-        const int score = rootSearch(mainThread, list, count, std::int16_t(depth),
-                                     std::int16_t(alpha), std::int16_t(beta), gs_lineH, MATE_BOUND,
-                                     tbMen);
+        const int score =
+            plan.limited
+                ? strengthRootSearch(mainThread, list, count, std::int16_t(depth), plan.margin,
+                                     gs_lineH, MATE_BOUND, tbMen)
+                : rootSearch(mainThread, list, count, std::int16_t(depth), std::int16_t(alpha),
+                             std::int16_t(beta), gs_lineH, MATE_BOUND, tbMen);
         countNodes();
         if (searchInfo.stop) break;
 
         best = gs_lineH.argmove[0];
         completed = true;
+        completedDepth = depth;
         if (helpers > 0) extendLineFromTable(gs_lineH, depth);
-        const int shown = tbRoot && tbScore > score ? tbScore : score;
-        if (onThread)
-            searchInfo.threadBest = gs_lineH.argmove[0];
-        else
-            searchInfo.ponderMove = gs_lineH.argmove[1];
-        if (engineParams.PostThinking == 1) {
-            flockfile(stdout);
-            printThinking(depth, shown);
-            const LineRecord copy = gs_lineH;
-            printLine(copy);
-            funlockfile(stdout);
-        }
+        showIteration(onThread, depth, tbRoot && tbScore > score ? tbScore : score);
         // A mate found at ply p scores MATE_BOUND - p: (p + 1) / 2 moves.
         if (score > MATE_FOUND) {
             std::printf("Mate in% d \n", (MATE_BOUND + 1 - score) / 2);
@@ -265,10 +303,22 @@ Mossa think(bool onThread) {
             std::fflush(stdout);
             engineParams.ponderEnabled = 0;
         }
+        if (plan.limited) {
+            keepStrengthIteration(list, count);
+            ++depth;
+            if (depth <= STRENGTH_MIN_DEPTH) continue;
+            if (searchNodes >= plan.nodes) break;
+            if (plan.nodes < searchNodeLimit) searchNodeLimit = plan.nodes;
+            continue;
+        }
         nextWindow(score, depth, alpha, beta);
     }
     stopHelpers();
     searchNodes += helperNodes() - helperNodesCounted;
+    if (plan.limited) {
+        searchNodeLimit = nodeLimit;
+        if (completed) best = playStrengthMove(plan, onThread, completedDepth, best);
+    }
 
     // No completed iteration: play the first legal move rather than none.
     if (!completed || best == 0) {

@@ -26,6 +26,7 @@
 #include "frontend/input.h"
 #include "search/bench.h"
 #include "search/search.h"
+#include "search/strength.h"
 #include "search/think.h"
 #include "search/timectl.h"
 #include "search/tt.h"
@@ -421,6 +422,7 @@ void goCommand(Words& words) {
     engineParams.MaxDepth = std::int32_t(depth);
     searchNodeLimit = r.nodes >= 0 ? std::uint64_t(r.nodes > 0 ? r.nodes : 1) : UINT64_MAX;
     mateLimit = r.mate > 0 ? r.mate : 0;
+    searchStrength = strengthSettingOf(engineParams);
 
     // Nothing but a ponder or an open search waits for the GUI's word.
     const bool waits = r.infinite || r.ponder || !limited(r);
@@ -555,6 +557,14 @@ void showOptions() {
     sendLine("option name Move Overhead type spin default %d min 0 max %d", session.moveOverhead,
              MAX_MOVE_OVERHEAD);
     sendLine("option name Threads type spin default %d min 1 max %d", engineParams.Threads, MAX_THREADS);
+    sendLine("option name UCI_LimitStrength type check default %s",
+             engineParams.LimitStrength ? "true" : "false");
+    sendLine("option name UCI_Elo type spin default %d min %d max %d", engineParams.Elo, MIN_ELO,
+             MAX_ELO);
+    sendLine("option name Skill Level type spin default %d min 0 max %d", engineParams.SkillLevel,
+             SKILL_LEVEL_MAX);
+    sendLine("option name Strength Seed type spin default %d min 0 max %d", engineParams.StrengthSeed,
+             MAX_STRENGTH_SEED);
 }
 
 bool readBool(const std::string& value, int& out) {
@@ -567,6 +577,11 @@ bool readBool(const std::string& value, int& out) {
         return true;
     }
     return false;
+}
+
+// A check option named `label`: refused unless true or false.
+void readCheck(const char* label, const std::string& value, int& field) {
+    if (!readBool(value, field)) sendInfo("%s needs true or false", label);
 }
 
 // A number option: clamped into its range, refused when not a number.
@@ -619,13 +634,9 @@ void setoptionCommand(Words& words) {
     } else if (sameWord(name, "Clear Hash")) {
         hashClear(ep.hashEntries);
     } else if (sameWord(name, "Ponder")) {
-        if (!readBool(value, session.ponderOption)) sendInfo("Ponder needs true or false");
+        readCheck("Ponder", value, session.ponderOption);
     } else if (sameWord(name, "OwnBook")) {
-        int on = 0;
-        if (readBool(value, on))
-            ep.Book = on;
-        else
-            sendInfo("OwnBook needs true or false");
+        readCheck("OwnBook", value, ep.Book);
     } else if (sameWord(name, "BookFile")) {
         readText(name, value, ep.BookFile, sizeof ep.BookFile);
     } else if (sameWord(name, "SyzygyPath")) {
@@ -639,6 +650,14 @@ void setoptionCommand(Words& words) {
         if (readSpin(name, value, 0, MAX_MOVE_OVERHEAD, n)) session.moveOverhead = n;
     } else if (sameWord(name, "Threads")) {
         if (readSpin(name, value, 1, MAX_THREADS, n)) ep.Threads = n;
+    } else if (sameWord(name, "UCI_LimitStrength")) {
+        readCheck("UCI_LimitStrength", value, ep.LimitStrength);
+    } else if (sameWord(name, "UCI_Elo")) {
+        if (readSpin(name, value, MIN_ELO, MAX_ELO, n)) ep.Elo = n;
+    } else if (sameWord(name, "Skill Level")) {
+        if (readSpin(name, value, 0, SKILL_LEVEL_MAX, n)) ep.SkillLevel = n;
+    } else if (sameWord(name, "Strength Seed")) {
+        if (readSpin(name, value, 0, MAX_STRENGTH_SEED, n)) ep.StrengthSeed = n;
     } else {
         sendInfo("unknown option %s", name.c_str());
     }
