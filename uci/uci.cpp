@@ -24,6 +24,7 @@
 #include "config/runtime.h"
 #include "eval/pawns.h"
 #include "frontend/input.h"
+#include "frontend/levels.h"
 #include "search/bench.h"
 #include "search/search.h"
 #include "search/strength.h"
@@ -557,14 +558,14 @@ void showOptions() {
     sendLine("option name Move Overhead type spin default %d min 0 max %d", session.moveOverhead,
              MAX_MOVE_OVERHEAD);
     sendLine("option name Threads type spin default %d min 1 max %d", engineParams.Threads, MAX_THREADS);
-    sendLine("option name UCI_LimitStrength type check default %s",
-             engineParams.LimitStrength ? "true" : "false");
-    sendLine("option name UCI_Elo type spin default %d min %d max %d", engineParams.Elo, MIN_ELO,
-             MAX_ELO);
-    sendLine("option name Skill Level type spin default %d min 0 max %d", engineParams.SkillLevel,
-             SKILL_LEVEL_MAX);
-    sendLine("option name Strength Seed type spin default %d min 0 max %d", engineParams.StrengthSeed,
-             MAX_STRENGTH_SEED);
+    for (const LevelOption& o : LevelOptions) {
+        const std::int32_t value = engineParams.*o.field;
+        if (o.check)
+            sendLine("option name %s type check default %s", o.name, value ? "true" : "false");
+        else
+            sendLine("option name %s type spin default %d min %d max %d", o.name, int(value),
+                     int(o.low), int(o.high));
+    }
 }
 
 bool readBool(const std::string& value, int& out) {
@@ -650,14 +651,11 @@ void setoptionCommand(Words& words) {
         if (readSpin(name, value, 0, MAX_MOVE_OVERHEAD, n)) session.moveOverhead = n;
     } else if (sameWord(name, "Threads")) {
         if (readSpin(name, value, 1, MAX_THREADS, n)) ep.Threads = n;
-    } else if (sameWord(name, "UCI_LimitStrength")) {
-        readCheck("UCI_LimitStrength", value, ep.LimitStrength);
-    } else if (sameWord(name, "UCI_Elo")) {
-        if (readSpin(name, value, MIN_ELO, MAX_ELO, n)) ep.Elo = n;
-    } else if (sameWord(name, "Skill Level")) {
-        if (readSpin(name, value, 0, SKILL_LEVEL_MAX, n)) ep.SkillLevel = n;
-    } else if (sameWord(name, "Strength Seed")) {
-        if (readSpin(name, value, 0, MAX_STRENGTH_SEED, n)) ep.StrengthSeed = n;
+    } else if (const LevelOption* level = findLevelOption(name.c_str(), name.size())) {
+        if (level->check)
+            readCheck(level->name, value, ep.*level->field);
+        else if (readSpin(name, value, level->low, level->high, n))
+            setLevelOption(*level, n);
     } else {
         sendInfo("unknown option %s", name.c_str());
     }

@@ -16,7 +16,9 @@
 #include "config/runtime.h"
 #include "eval/pawns.h"
 #include "frontend/input.h"
+#include "frontend/levels.h"
 #include "search/gameend.h"
+#include "search/strength.h"
 #include "search/think.h"
 #include "search/timectl.h"
 #include "search/tt.h"
@@ -295,6 +297,15 @@ void analyze() {
 }
 
 int cmdProtover(const char*) {
+    // The options the GUI may set come before the features' end.
+    for (const LevelOption& o : LevelOptions) {
+        const int value = int(engineParams.*o.field);
+        if (o.check)
+            std::printf("feature option=\"%s -check %d\"\n", o.name, value);
+        else
+            std::printf("feature option=\"%s -spin %d %d %d\"\n", o.name, value, int(o.low),
+                        int(o.high));
+    }
     std::printf(
         "feature ping=1 setboard=1 debug=1 playother=0 analyze=1 colors=0 usermove=1 "
         "memory=1 time=1 reuse=0 myname=\"%s\" name=1 done=1\n",
@@ -449,6 +460,31 @@ int cmdName(const char* line) {
 
 int cmdSetvalue(const char*) { return READ_NEXT; }
 
+// option NAME=VALUE for the options of the feature lines; the next searches
+// play at the level they give.
+int cmdOption(const char* line) {
+    const char* text = argumentOf(line, "option");
+    const char* equals = std::strchr(text, '=');
+    const LevelOption* o = equals ? findLevelOption(text, std::size_t(equals - text)) : nullptr;
+    char message[128];
+    if (!o) {
+        std::snprintf(message, sizeof message, "Error (unknown option): %s", text);
+        printTwice(message);
+        return READ_NEXT;
+    }
+    std::int32_t value = 0;
+    const char* end = nullptr;
+    if (!readNumber(equals + 1, value, &end) || *end != '\0' || !setLevelOption(*o, value)) {
+        std::snprintf(message, sizeof message, "Error (option out of bound): Insert %s between %d and %d",
+                      o->name, int(o->low), int(o->high));
+        printTwice(message);
+        return READ_NEXT;
+    }
+    searchStrength = strengthSettingOf(engineParams);
+    std::printf("#DEBUG option %s:%d\n", o->name, int(value));
+    return READ_NEXT;
+}
+
 int cmdQuit(const char*) {
     engineParams.quitRequested = 1;
     return LEAVE;
@@ -493,6 +529,7 @@ const XbCommand Commands[] = {
     {"ping", PREFIX, cmdPing},
     {"name", PREFIX, cmdName},
     {"setvalue", PREFIX, cmdSetvalue},
+    {"option", PREFIX, cmdOption},
     {"quit", EXACT, cmdQuit},
     {"usermove", PREFIX, cmdUsermove},
     {"?", EXACT, cmdIgnore},
@@ -524,6 +561,7 @@ void xboardLoop() {
     pawnHashAlloc();
     if (ep.Syzygy) initTablebases(ep.SyzygyPath);
     hashClear(ep.hashEntries);
+    searchStrength = strengthSettingOf(ep);
 
     for (;;) {
         std::fflush(stdout);
