@@ -13,6 +13,7 @@
 #include "config/params.h"
 #include "config/runtime.h"
 #include "eval/eval.h"
+#include "frontend/report.h"
 #include "search/think.h"
 #include "search/tt.h"
 #include "tablebase/probe.h"
@@ -114,19 +115,18 @@ double firstLineMs(std::int32_t megabytes) {
     engineParams.hashEntries = hashEntriesFor(megabytes);
     hashAlloc(engineParams.hashEntries, megabytes);
     if (hashTableEntries() == 0) return 0;
-    engineParams.MinDepth = 1;
-    engineParams.MaxDepth = 1;
     engineParams.PostThinking = 0;
     engineParams.Syzygy = 0;
-    timeControl.moveTimeLimit = 0x7FFFFFFF;
-    timeControl.allocatedTime = 0x7FFFFFFF;
+    SearchLimits limits;
+    limits.minDepth = 1;
+    limits.depth = 1;
+    ColumnReporter reporter;
     double times[9];
     for (double& t : times) {
         setStartPosition();
-        searchInfo.stop = 0;
-        searchInfo.startTime = getTimeMs();
+        startClock(limits);
         const auto start = std::chrono::steady_clock::now();
-        think(false);
+        think(limits, reporter);
         t = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
     std::sort(times, times + 9);

@@ -22,6 +22,7 @@
 #include "board/fen.h"
 #include "config/runtime.h"
 #include "eval/pawns.h"
+#include "frontend/report.h"
 #include "search/bench.h"
 #include "search/searchbench.h"
 #include "tablebase/registry.h"
@@ -108,7 +109,8 @@ int benchSearch() {
     std::printf("Running search benchmark. . .\n");
     const double start = wallSeconds();
     SearchTiming timing{start, 0};
-    const std::uint64_t nodes = runSearchBench(reportSearchPosition, &timing);
+    ColumnReporter reporter;
+    const std::uint64_t nodes = runSearchBench(reporter, reportSearchPosition, &timing);
     const double seconds = wallSeconds() - start;
     std::printf("\nSearch nodes:           %12llu\n", static_cast<unsigned long long>(nodes));
     std::printf("Search nodes per second: %11.0f\n", timing.seconds > 0 ? double(nodes) / timing.seconds : 0.0);
@@ -564,7 +566,8 @@ int benchTrain() {
         setStartPosition();
         if (loadFen(r.fen) && r.depth > 1) perft(std::uint32_t(r.depth - 1));
     }
-    runSearchBench();
+    ColumnReporter reporter;
+    runSearchBench(reporter);
     evaluationCostNs(20000);
     std::printf("training run done\n");
     return 0;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "config/params.h"
+#include "frontend/report.h"
 #include "search/searchbench.h"
 
 namespace vendolino {
@@ -71,7 +72,8 @@ int benchThreads() {
         for (int c = 0; c < COUNTS; ++c) {
             engineParams.Threads = ThreadCounts[c];
             runs[r][c] = ThreadsRun{nowSeconds(), 0, {}, {}};
-            runSearchBench(reportPosition, &runs[r][c]);
+            ColumnReporter reporter;
+            runSearchBench(reporter, reportPosition, &runs[r][c]);
         }
     }
     engineParams.Threads = savedThreads;

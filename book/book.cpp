@@ -13,6 +13,7 @@
 #include "board/position.h"
 #include "book/random64.h"
 #include "config/params.h"
+#include "config/runtime.h"
 
 namespace vendolino {
 
@@ -44,9 +45,7 @@ int readEntry(std::FILE* f, off_t index, BookEntry& e) {
 // In xboard mode a line holding "No such file" or the like makes the GUI
 // drop the engine, so such system messages go out as comment lines there.
 void printFileError(const char* fileName, int err) {
-    std::fprintf(stderr, "%s%s: %s\n", engineParams.xboardMode ? "#" : "", fileName,
-                 std::strerror(err));
-    std::fflush(stderr);
+    engineError("%s%s: %s\n", engineParams.xboardMode ? "#" : "", fileName, std::strerror(err));
 }
 
 }  // namespace
@@ -194,7 +193,7 @@ int bookMove(const char* fileName, char* moveText) {
     moveText[0] = '\0';
     if (!bookLookup(fileName, polyglotKey(), list, count)) return 1;
     if (count > MAX_BOOK_MOVES) {
-        std::printf("#DEBUG: Too many moves in this position (max=%d)\n", MAX_BOOK_MOVES);
+        engineMessage("#DEBUG: Too many moves in this position (max=%d)\n", MAX_BOOK_MOVES);
         return 1;
     }
     if (count == 0) return 1;
@@ -211,8 +210,7 @@ int bookMove(const char* fileName, char* moveText) {
     takeBack();
     std::memcpy(moveText, text, sizeof text);
     if (engineParams.PostThinking == 1 && engineParams.xboardMode) {
-        std::printf("0 0 0 0 %s (move from book)\n", moveText);
-        std::fflush(stdout);
+        engineMessage("0 0 0 0 %s (move from book)\n", moveText);
     }
     return 0;
 }

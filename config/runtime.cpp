@@ -19,13 +19,47 @@ std::int32_t getTimeMs() {
     return std::int32_t(ms);
 }
 
-void fatalExit(const char* format, ...) {
+namespace {
+
+MessageSink messageSink = nullptr;
+
+void sendMessage(MessageStream stream, const char* format, std::va_list args) {
+    if (!messageSink) {
+        std::FILE* out = stream == TO_ERRORS ? stderr : stdout;
+        std::vfprintf(out, format, args);
+        std::fflush(out);
+        return;
+    }
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format, args);
+    messageSink(stream, text);
+}
+
+}  // namespace
+
+void setMessageSink(MessageSink sink) { messageSink = sink; }
+
+void engineMessage(const char* format, ...) {
     std::va_list args;
     va_start(args, format);
-    std::vprintf(format, args);
+    sendMessage(TO_OUTPUT, format, args);
     va_end(args);
-    std::printf("\n");
-    std::fflush(stdout);
+}
+
+void engineError(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    sendMessage(TO_ERRORS, format, args);
+    va_end(args);
+}
+
+void fatalExit(const char* format, ...) {
+    char text[1024];
+    std::va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    engineMessage("%s\n", text);
     std::exit(1);
 }
 

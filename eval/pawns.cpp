@@ -10,6 +10,7 @@
 
 #include "book/random64.h"
 #include "config/params.h"
+#include "config/runtime.h"
 
 namespace vendolino {
 
@@ -78,11 +79,11 @@ void pawnHashAlloc() {
     if (entries != 0 && entries <= SIZE_MAX / sizeof(hashPawn))
         pawnHashTable = static_cast<hashPawn*>(std::calloc(entries, sizeof(hashPawn)));
     if (pawnHashTable == nullptr) {
-        std::printf("Pawn Hash Table Memory Allocation Failed!\n");
+        engineMessage("Pawn Hash Table Memory Allocation Failed!\n");
         return;
     }
     pawnHashCount = entries;
-    std::printf("Allocated %i MB for the Pawn Hash Table\n", engineParams.PawnHashSize);
+    engineMessage("Allocated %i MB for the Pawn Hash Table\n", engineParams.PawnHashSize);
 }
 
 std::uint64_t pawnKey() { return pawnKey(currentPosition); }

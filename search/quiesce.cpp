@@ -42,8 +42,8 @@ bool pollStop(SearchThread& t) {
             return false;
         }
         const std::int32_t elapsed = elapsedCentis();
-        if (elapsed > timeControl.moveTimeLimit || elapsed > timeControl.allocatedTime ||
-            searchNodes + searchInfo.nodes >= searchNodeLimit) {
+        if (elapsed > stopLimits.moveTimeLimit || elapsed > stopLimits.allocatedTime ||
+            searchNodes + searchInfo.nodes >= stopLimits.nodes) {
             searchInfo.stop = 1;
             return true;
         }

@@ -35,20 +35,18 @@ void setUpSearchBench() {
     engineParams.PostThinking = 0;
     engineParams.Syzygy = 0;
     engineParams.ponderEnabled = 0;
-    timeControl.moveTimeLimit = 0x7FFFFFFF;
-    timeControl.allocatedTime = 0x7FFFFFFF;
 }
 
-std::uint64_t runSearchBench(SearchBenchReport report, void* context) {
+std::uint64_t runSearchBench(SearchReporter& reporter, SearchBenchReport report, void* context) {
     setUpSearchBench();
     std::uint64_t total = 0;
     for (const SearchBenchPosition& b : SearchBenchPositions) {
         setStartPosition();
         loadFen(b.fen);
-        engineParams.MaxDepth = b.depth;
-        searchInfo.stop = 0;
-        searchInfo.startTime = getTimeMs();
-        think(false);
+        SearchLimits limits;
+        limits.depth = b.depth;
+        startClock(limits);
+        think(limits, reporter);
         total += searchNodes;
         if (report) report(b, searchNodes, context);
     }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "search/report.h"
+
 namespace vendolino {
 
 // Table size the benchmark searches with: the table's size changes the
@@ -27,8 +29,10 @@ void setUpSearchBench();
 
 // Search every benchmark position to its depth with no time limit, no book,
 // no tablebases and no thinking output, each search on a cleared table, and
-// return the total node count. report, when given, hears of each position in
-// turn. Leaves the table at SEARCH_BENCH_HASH_MB and the settings changed.
-std::uint64_t runSearchBench(SearchBenchReport report = nullptr, void* context = nullptr);
+// return the total node count. The searches report to reporter; report,
+// when given, hears of each position in turn. Leaves the table at
+// SEARCH_BENCH_HASH_MB and the settings changed.
+std::uint64_t runSearchBench(SearchReporter& reporter, SearchBenchReport report = nullptr,
+                             void* context = nullptr);
 
 }  // namespace vendolino

@@ -39,8 +39,6 @@ int keptCount = 0;
 
 }  // namespace
 
-StrengthSetting searchStrength;
-
 std::int32_t skillElo(std::int32_t skill) {
     if (skill < 0) skill = 0;
     if (skill > SKILL_LEVEL_MAX) skill = SKILL_LEVEL_MAX;
@@ -71,6 +69,18 @@ StrengthSetting strengthSettingOf(const EngineParams& e) {
     s.elo = settingElo(e);
     s.seed = e.StrengthSeed;
     return s;
+}
+
+StrengthSetting strengthOfLimits(const SearchLimits& limits) {
+    StrengthSetting s;
+    if (limits.strength > 0) s.elo = limits.strength;
+    s.seed = limits.strengthSeed;
+    return s;
+}
+
+void setStrengthLimits(SearchLimits& limits, const StrengthSetting& s) {
+    limits.strength = s.elo >= MAX_ELO ? 0 : s.elo;
+    limits.strengthSeed = s.seed;
 }
 
 StrengthPlan strengthPlanOf(const StrengthSetting& setting) {
@@ -138,7 +148,7 @@ std::int16_t strengthRootSearch(SearchThread& t, RootMove* list, int count, std:
     return std::int16_t(best);
 }
 
-void keepStrengthIteration(const RootMove*, int count) {
+void keepStrengthIteration(int count) {
     std::memcpy(kept, current, sizeof(ScoredMove) * std::size_t(count));
     keptCount = count;
 }

@@ -8,7 +8,8 @@
 
 #include "board/movegen.h"
 #include "config/params.h"
-#include "search/think.h"
+#include "search/limits.h"
+#include "search/report.h"
 
 namespace vendolino {
 
@@ -35,10 +36,6 @@ struct StrengthSetting {
     std::int32_t seed = 0;
 };
 
-// The level of the next searches, set by the front ends from the settings
-// (strengthSettingOf) before a search; full strength until they do.
-extern StrengthSetting searchStrength;
-
 // The Elo of skill level `skill` (0..SKILL_LEVEL_MAX, clamped): the levels
 // divide MIN_ELO..MAX_ELO into equal steps.
 std::int32_t skillElo(std::int32_t skill);
@@ -53,6 +50,11 @@ StrengthPlan strengthPlan(std::int32_t elo, std::uint64_t seed);
 
 // The level the settings ask for.
 StrengthSetting strengthSettingOf(const EngineParams& e);
+
+// The level a search's limits ask for (strength 0 is full strength), and
+// the limits' fields for a level.
+StrengthSetting strengthOfLimits(const SearchLimits& limits);
+void setStrengthLimits(SearchLimits& limits, const StrengthSetting& s);
 
 // The plan of a level, with a fresh seed when its seed is 0.
 StrengthPlan strengthPlanOf(const StrengthSetting& s);
@@ -72,8 +74,8 @@ std::int16_t strengthRootSearch(SearchThread& t, RootMove* list, int count, std:
                                 std::int16_t tbMen);
 
 // Takes the root scores and lines of the iteration strengthRootSearch has
-// just completed as the ones to choose from.
-void keepStrengthIteration(const RootMove* list, int count);
+// just completed over count root moves as the ones to choose from.
+void keepStrengthIteration(int count);
 
 // The move of a weaker level after its last completed iteration: a mate
 // when one was found, else the candidate with the highest score plus noise.

@@ -1,4 +1,5 @@
-// Iterative deepening, the root search and the thinking lines.
+// Iterative deepening and the root search; the thinking lines go to the
+// reporter.
 #include "search/think.h"
 
 #include <bit>
@@ -26,9 +27,7 @@ SearchThread mainThread{PositionStack, PositionStack, 0, {}, 0, nullptr, 0, &eva
 SearchInfo searchInfo{0, mainThread.nodes, {}, {}, {}, {}, 0, {}};
 LineRecord gs_lineH;
 std::uint64_t searchNodes;
-std::uint64_t searchNodeLimit = UINT64_MAX;
-ThinkingWriter thinkingWriter = nullptr;
-RootMoveFilter rootMoveFilter = nullptr;
+StopLimits stopLimits;
 
 namespace {
 
@@ -72,40 +71,69 @@ void extendLineFromTable(LineRecord& line, int depth) {
     searchInfo.nodes = nodes;
 }
 
-// The head of the line waiting for its moves when a writer takes over.
-std::int32_t pendingDepth = 0, pendingScore = 0;
+// Only the root moves among limits' search moves, when any of them is
+// legal; otherwise every move.
+void keepSearchMoves(const SearchLimits& limits, RootMove* list, int& count) {
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        bool wanted = false;
+        for (int k = 0; k < limits.searchMoveCount && !wanted; ++k)
+            wanted = limits.searchMoves[k] == list[i].move;
+        if (wanted) list[kept++] = list[i];
+    }
+    if (kept > 0) count = kept;
+}
+
+// Reports gs_lineH as the line of depth with its score: the iteration's
+// nodes (every thread's since it started) and the search's so far.
+void reportLine(SearchReporter& reporter, int depth, int score, int searchScore, Bound bound,
+                bool forced) {
+    const std::int32_t now = getTimeMs();
+    const std::int32_t start = searchInfo.startTime;
+    searchInfo.elapsed = centisBetween(start, now);
+    const std::int32_t ms = std::int32_t(std::uint32_t(now) - std::uint32_t(start));
+    const LineRecord copy = gs_lineH;
+    const SearchLine line{depth,
+                          score,
+                          searchScore,
+                          bound,
+                          1,
+                          searchInfo.nodes + (helperNodes() - helperNodesAtIteration),
+                          searchNodes,
+                          searchInfo.elapsed,
+                          ms > 0 ? ms : 0,
+                          copy,
+                          forced};
+    reporter.completedLine(line);
+}
+
+// The move a weaker level plays after its iterations, in place of best,
+// and the reply it expects; a move other than best gets a line of its own.
+Mossa playStrengthMove(const StrengthPlan& plan, SearchReporter& reporter, int depth, Mossa best,
+                       Mossa& ponder) {
+    std::int32_t score = 0;
+    const Mossa chosen = chooseStrengthMove(plan, currentPosition->key, gs_lineH, score);
+    if (chosen == 0 || chosen == best) return best;
+    ponder = gs_lineH.count >= 2 ? gs_lineH.argmove[1] : 0;
+    reportLine(reporter, depth, score, score, Bound::EXACT, false);
+    return chosen;
+}
 
 }  // namespace
 
-void printThinking(std::int32_t depth, std::int32_t score) {
-    std::fflush(stdout);
-    searchInfo.elapsed = elapsedCentis();
-    if (thinkingWriter) {
-        pendingDepth = depth;
-        pendingScore = score;
-        return;
-    }
-    const std::uint64_t helped = helperNodes() - helperNodesAtIteration;
-    std::printf("%2d %6d %6d %10ld ", depth, score, searchInfo.elapsed,
-                long(searchInfo.nodes + helped));
+void startClock(const SearchLimits& limits) {
+    stopLimits.allocatedTime = limits.allocatedTime;
+    stopLimits.moveTimeLimit = limits.moveTimeLimit;
+    stopLimits.nodes = limits.nodes > 0 ? limits.nodes : UINT64_MAX;
+    searchInfo.stop = 0;
+    searchInfo.startTime = getTimeMs();
 }
 
-void printLine(const LineRecord& line) {
-    if (thinkingWriter) {
-        thinkingWriter(pendingDepth, pendingScore, line);
-        return;
-    }
-    bool black = blackToMove(currentPosition);
-    const std::uint32_t count = line.count < MAX_PLY ? line.count : MAX_PLY;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (line.argmove[i] == 0) continue;
-        char text[6];
-        formatMove(line.argmove[i], black, text);
-        std::printf("%s ", text);
-        black = !black;
-    }
-    std::printf("\n");
-    std::fflush(stdout);
+void restartClock(std::int32_t allocatedTime, std::int32_t moveTimeLimit) {
+    stopLimits.allocatedTime = allocatedTime;
+    stopLimits.moveTimeLimit = moveTimeLimit;
+    searchInfo.stop = 0;
+    searchInfo.startTime = getTimeMs();
 }
 
 void sortByScore(RootMove* list, int first, int last) {
@@ -160,44 +188,13 @@ std::int16_t rootSearch(SearchThread& t, RootMove* list, int count, std::int16_t
     return std::int16_t(raised);
 }
 
-namespace {
-
-// gs_lineH is the line of a finished iteration: the move a thread's
-// search would play, or the reply a search for a move expects, follows it,
-// and the thinking line shows it when thinking output is on.
-void showIteration(bool onThread, int depth, int score) {
-    if (onThread)
-        searchInfo.threadBest = gs_lineH.argmove[0];
-    else
-        searchInfo.ponderMove = gs_lineH.argmove[1];
-    if (engineParams.PostThinking == 1) {
-        flockfile(stdout);
-        printThinking(depth, score);
-        const LineRecord copy = gs_lineH;
-        printLine(copy);
-        funlockfile(stdout);
-    }
-}
-
-// The move a weaker level plays after its iterations, in place of best;
-// a move other than best gets a thinking line of its own.
-Mossa playStrengthMove(const StrengthPlan& plan, bool onThread, int depth, Mossa best) {
-    std::int32_t score = 0;
-    const Mossa chosen = chooseStrengthMove(plan, currentPosition->key, gs_lineH, score);
-    if (chosen == 0 || chosen == best) return best;
-    showIteration(onThread, depth, score);
-    return chosen;
-}
-
-}  // namespace
-
-Mossa think(bool onThread) {
+Mossa think(const SearchLimits& limits, SearchReporter& reporter) {
     makeRoomForGameMove();
 
     // A weaker level than full strength, when the front end asks for one.
-    const StrengthPlan plan = strengthPlanOf(searchStrength);
+    const StrengthPlan plan = strengthPlanOf(strengthOfLimits(limits));
 
-    // 1. Fresh tables and the legal root moves.
+    // Fresh tables and the legal root moves.
     searchInfo.depth = 0;
     searchNodes = 0;
     helperNodesAtIteration = helperNodes();
@@ -207,31 +204,23 @@ Mossa think(bool onThread) {
     std::memset(list, 0, sizeof list);
     int count = 0;
     genLegalRootMoves(list, count);
-    if (rootMoveFilter && count > 0) rootMoveFilter(list, count);
+    if (limits.searchMoveCount > 0 && count > 0) keepSearchMoves(limits, list, count);
     // Without a legal move every iteration scores the mate or the stalemate
     // at once, with an empty line: the line of an earlier search must not
     // be shown or played.
     if (count == 0) std::memset(&gs_lineH, 0, sizeof gs_lineH);
 
-    // 2. A single legal move is played without searching.
+    // A single legal move is played without searching.
     if (count == 1) {
-        // The line goes out in pieces: held whole, so that the input
-        // thread's replies (clock echoes, pong) never land inside it.
-        flockfile(stdout);
-        printThinking(0, 0);
         std::memset(&gs_lineH, 0, sizeof gs_lineH);
         gs_lineH.count = 1;
         gs_lineH.argmove[0] = list[0].move;
-        printLine(gs_lineH);
-        funlockfile(stdout);
-        if (onThread)
-            searchInfo.threadBest = list[0].move;
-        else
-            searchInfo.ponderMove = 0;
+        reportLine(reporter, 0, 0, 0, Bound::EXACT, true);
+        reporter.bestMove(list[0].move, 0);
         return list[0].move;
     }
 
-    // 3. Tablebase root: with few pieces left only the moves that keep the
+    // Tablebase root: with few pieces left only the moves that keep the
     // result are searched, fastest zeroing first, and the tree needs no probes.
     // A weaker level plays its endgames without the tables.
     std::int16_t tbMen = std::int16_t(plan.limited ? 0 : engineParams.SyzygyMen);
@@ -247,27 +236,28 @@ Mossa think(bool onThread) {
         }
     }
 
-    // 4-5. Deepen with an aspiration window around the last score, helper
+    // Deepen with an aspiration window around the last score, helper
     // threads beside. A weaker level deepens alone, with the full window,
-    // within its depth limit and, after its first iteration, its node budget.
-    int maxDepth = engineParams.MaxDepth;
-    int depth = engineParams.MinDepth;
-    const std::uint64_t nodeLimit = searchNodeLimit;
+    // within its depth limit and, after its first iterations, its node
+    // budget.
+    int depth = limits.minDepth > 0 ? limits.minDepth : engineParams.MinDepth;
+    int maxDepth = limits.depth > 0 ? limits.depth : engineParams.MaxDepth;
+    const std::uint64_t nodeLimit = stopLimits.nodes;
     if (plan.limited) {
         if (plan.maxDepth < maxDepth) maxDepth = plan.maxDepth;
         if (depth > maxDepth) depth = maxDepth;
     }
     const int helpers = count > 0 && !plan.limited
-                            ? startHelpers(list, count, tbMen != 0, depth, engineParams.MaxDepth)
+                            ? startHelpers(list, count, tbMen != 0, depth, maxDepth)
                             : 0;
     helperNodesCounted = helperNodes();
     int alpha = -FULL_WINDOW, beta = FULL_WINDOW;
-    Mossa best = 0;
+    Mossa best = 0, ponder = 0;
     bool completed = false;
     int completedDepth = 0;
     while (depth <= maxDepth) {
         const std::int32_t elapsed = elapsedCentis();
-        if (elapsed > 100 && timeControl.allocatedTime / elapsed == 1 &&
+        if (elapsed > 100 && stopLimits.allocatedTime / elapsed == 1 &&
             (plan.limited || (alpha != -FULL_WINDOW && beta != FULL_WINDOW))) {
             searchInfo.stop = 1;
             break;
@@ -291,24 +281,31 @@ Mossa think(bool onThread) {
         completed = true;
         completedDepth = depth;
         if (helpers > 0) extendLineFromTable(gs_lineH, depth);
-        showIteration(onThread, depth, tbRoot && tbScore > score ? tbScore : score);
+        ponder = gs_lineH.argmove[1];
+        const int shown = tbRoot && tbScore > score ? tbScore : score;
+        const Bound bound = score <= alpha ? Bound::UPPER : score >= beta ? Bound::LOWER : Bound::EXACT;
+        reportLine(reporter, depth, shown, score, bound, false);
         // A mate found at ply p scores MATE_BOUND - p: (p + 1) / 2 moves.
+        char text[32];
         if (score > MATE_FOUND) {
-            std::printf("Mate in% d \n", (MATE_BOUND + 1 - score) / 2);
-            std::fflush(stdout);
-            engineParams.ponderEnabled = 0;
+            std::snprintf(text, sizeof text, "Mate in% d \n", (MATE_BOUND + 1 - score) / 2);
+            reporter.message(text);
         }
         if (score < -MATE_FOUND) {
-            std::printf("Mated to% d \n", (score + MATE_BOUND) / 2);
-            std::fflush(stdout);
-            engineParams.ponderEnabled = 0;
+            std::snprintf(text, sizeof text, "Mated to% d \n", (score + MATE_BOUND) / 2);
+            reporter.message(text);
+        }
+        // A mate as short as the one asked for ends the search.
+        if (limits.mate > 0 && shown > MATE_FOUND && (MATE_BOUND + 1 - shown) / 2 <= limits.mate) {
+            searchInfo.stop = 1;
+            break;
         }
         if (plan.limited) {
-            keepStrengthIteration(list, count);
+            keepStrengthIteration(count);
             ++depth;
             if (depth <= STRENGTH_MIN_DEPTH) continue;
             if (searchNodes >= plan.nodes) break;
-            if (plan.nodes < searchNodeLimit) searchNodeLimit = plan.nodes;
+            if (plan.nodes < stopLimits.nodes) stopLimits.nodes = plan.nodes;
             continue;
         }
         nextWindow(score, depth, alpha, beta);
@@ -316,15 +313,16 @@ Mossa think(bool onThread) {
     stopHelpers();
     searchNodes += helperNodes() - helperNodesCounted;
     if (plan.limited) {
-        searchNodeLimit = nodeLimit;
-        if (completed) best = playStrengthMove(plan, onThread, completedDepth, best);
+        stopLimits.nodes = nodeLimit;
+        if (completed) best = playStrengthMove(plan, reporter, completedDepth, best, ponder);
     }
 
     // No completed iteration: play the first legal move rather than none.
     if (!completed || best == 0) {
-        if (!onThread) searchInfo.ponderMove = 0;
+        reporter.bestMove(list[0].move, 0);
         return list[0].move;
     }
+    reporter.bestMove(best, ponder);
     return best;
 }
 

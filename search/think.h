@@ -6,14 +6,10 @@
 #include "board/movegen.h"
 #include "config/params.h"
 #include "config/runtime.h"
+#include "search/limits.h"
+#include "search/report.h"
 
 namespace vendolino {
-
-// A principal variation.
-struct LineRecord {
-    std::uint32_t count;
-    std::uint32_t argmove[MAX_PLY];
-};
 
 extern LineRecord gs_lineH;
 
@@ -22,27 +18,13 @@ extern LineRecord gs_lineH;
 // iteration).
 extern std::uint64_t searchNodes;
 
-// Nodes a search may visit over all its iterations; the stop poll looks at
-// it with the clock, every 1024 nodes. No limit by default.
-extern std::uint64_t searchNodeLimit;
-
-// A front end with its own thinking-line form takes the lines over: while
-// set, printThinking prints nothing and printLine hands depth, score and
-// line to it instead of printing the columns.
-using ThinkingWriter = void (*)(std::int32_t depth, std::int32_t score, const LineRecord& line);
-extern ThinkingWriter thinkingWriter;
-
-// While set, think lets it cut the legal root moves down (count stays at
-// least 1 when it was) before searching them.
-using RootMoveFilter = void (*)(RootMove* list, int& count);
-extern RootMoveFilter rootMoveFilter;
-
-// Search the current position and return the move to play: the best move
-// of the last completed iteration, the first legal move when no iteration
-// completed, 0 when there is no legal move (each depth then still prints its
-// thinking line, scored as mated or stalemated). onThread selects whether
-// threadBest or ponderMove follows the iterations.
-Mossa think(bool onThread);
+// The one entry to the search: search the current position within limits
+// and return the move to play: the best move of the last completed
+// iteration, the first legal move when no iteration completed, 0 when there
+// is no legal move (each depth then still reports its line, scored as mated
+// or stalemated). The reports go to reporter, from this thread. The time
+// limits and the clock are set before, by startClock (search/limits.h).
+Mossa think(const SearchLimits& limits, SearchReporter& reporter);
 
 // Search the root moves list[0 .. count-1] in list order with the window
 // (alpha, beta); writes each move's score into its entry and the line of
@@ -64,11 +46,5 @@ void nextWindow(int v, int& depth, int& alpha, int& beta);
 // Quicksort of root entries first..last by descending score. Ties come out
 // in the order the partition leaves them.
 void sortByScore(RootMove* list, int first, int last);
-
-// Head of a thinking line: depth, score, centiseconds, nodes.
-void printThinking(std::int32_t depth, std::int32_t score);
-
-// Tail of a thinking line: the moves of line from the current position.
-void printLine(const LineRecord& line);
 
 }  // namespace vendolino

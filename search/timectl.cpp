@@ -3,50 +3,52 @@
 
 #include <cstdio>
 
-#include "config/params.h"
 #include "config/runtime.h"
 #include "search/think.h"
 
 namespace vendolino {
 
+GameClock gameClock() {
+    return {timeControl.ownTime, timeControl.oppTime, timeControl.increment, timeControl.movesPlayed};
+}
+
 // The remaining time divided by a number of moves to go, which grows when
 // the engine is behind on the clock, in fast games and in the opening, and
 // shrinks when it is ahead.
-void allocateTime(std::int32_t reserve) {
-    TimeControl& tc = timeControl;
-    const std::int32_t own = tc.ownTime;
-    const std::int32_t opp = tc.oppTime;
-    std::int32_t divisor = tc.suddenDeath;
+TimeAllocation allocateTime(const GameClock& clock, std::int32_t reserve) {
+    const TimeControl& tc = timeControl;
+    const std::int32_t own = clock.ownTime;
+    const std::int32_t opp = clock.oppTime;
+    TimeAllocation a{0, tc.suddenDeath, clock.movesPlayed, false, false};
 
-    if (own > opp) divisor -= tc.moreTime;
-    if (own < opp) divisor += tc.lessTime;
+    if (own > opp) a.divisor -= tc.moreTime;
+    if (own < opp) a.divisor += tc.lessTime;
 
     if (own > 6000) {
-        if (opp <= 6000 && tc.increment <= 299) engineParams.ponderEnabled = 0;
-    } else if (tc.increment <= 299) {
-        divisor += tc.fastGame;
-        engineParams.MinDepth = 1;
-        engineParams.ponderEnabled = 0;
+        if (opp <= 6000 && clock.increment <= 299) a.ponderOff = true;
+    } else if (clock.increment <= 299) {
+        a.divisor += tc.fastGame;
+        a.minDepthOne = true;
+        a.ponderOff = true;
     }
 
-    if (tc.movesPlayed <= 12) divisor += tc.fastOpening;
+    if (clock.movesPlayed <= 12) a.divisor += tc.fastOpening;
 
     // Settings that were never read leave every field 0; keep the division
     // defined.
-    if (divisor < 1) divisor = 1;
+    if (a.divisor < 1) a.divisor = 1;
 
-    std::int32_t allocated = std::int32_t(float(own - reserve) / float(divisor));
+    std::int32_t allocated = std::int32_t(float(own - reserve) / float(a.divisor));
     if (reserve > 0 && allocated < 1) allocated = 1;
-    if (tc.increment > 0 && std::int64_t(own) - allocated - tc.increment > 500)
-        allocated += tc.increment;
-    tc.allocatedTime = allocated;
+    if (clock.increment > 0 && std::int64_t(own) - allocated - clock.increment > 500)
+        allocated += clock.increment;
+    a.allocatedTime = allocated;
+    return a;
+}
 
-    std::printf("#DEBUG moves: %i move speed: %i  allocated time: %i\n", tc.movesPlayed, divisor,
-                allocated);
-    std::fflush(stdout);
-
-    searchInfo.stop = 0;
-    searchInfo.startTime = getTimeMs();
+void allocationText(const TimeAllocation& a, char* text, int size) {
+    std::snprintf(text, std::size_t(size), "#DEBUG moves: %i move speed: %i  allocated time: %i\n",
+                  a.movesPlayed, a.divisor, a.allocatedTime);
 }
 
 std::int32_t centisBetween(std::int32_t startMs, std::int32_t nowMs) {

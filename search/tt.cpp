@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "board/position.h"
+#include "config/runtime.h"
 
 namespace vendolino {
 
@@ -98,17 +99,15 @@ void hashAlloc(std::uint64_t entries, std::int32_t megabytes) {
     if (entries > 0 && entries <= SIZE_MAX / sizeof(Slot))
         table = static_cast<Slot*>(std::calloc(entries, sizeof(Slot)));
     if (!table) {
-        std::printf("Hash Table Memory Allocation Failed!\n");
-        std::fflush(stdout);
+        engineMessage("Hash Table Memory Allocation Failed!\n");
         return;
     }
     tableEntries = entries;
     slotMask = (entries & (entries - 1)) == 0 ? entries - 1 : 0;
     generation = 1;
     generationStamp = generationBits(generation);
-    std::printf("Allocated %i MB for the Hash Table\n", megabytes);
-    std::printf("Hash Record allocated: %lld\n", static_cast<long long>(entries));
-    std::fflush(stdout);
+    engineMessage("Allocated %i MB for the Hash Table\n", megabytes);
+    engineMessage("Hash Record allocated: %lld\n", static_cast<long long>(entries));
 }
 
 // The table is always cleared whole: a smaller count than the allocated

@@ -19,12 +19,12 @@
 #include "eval/pawns.h"
 #include "frontend/input.h"
 #include "frontend/levels.h"
+#include "frontend/movetime.h"
+#include "frontend/report.h"
 #include "search/bench.h"
 #include "search/gameend.h"
-#include "search/strength.h"
 #include "board/pivotsort.h"
 #include "search/think.h"
-#include "search/timectl.h"
 #include "search/tt.h"
 #include "tablebase/tbtest.h"
 
@@ -173,12 +173,12 @@ void cmdStat(const char*) { std::printf("#DEBUG stat\n"); }
 // Searches the position on this thread with thinking lines on; the move
 // found is not played.
 void cmdAnalyze(const char*) {
-    searchInfo.stop = 0;
     engineParams.engineSide = SIDE_NONE;
     engineParams.PostThinking = 1;
-    searchInfo.startTime = getTimeMs();
-    searchStrength = strengthSettingOf(engineParams);
-    think(false);
+    const SearchLimits limits = clockLimits();
+    startClock(limits);
+    ColumnReporter reporter;
+    think(limits, reporter);
 }
 
 void cmdInit(const char*) { hashClear(engineParams.hashEntries); }
@@ -449,9 +449,11 @@ void engineTurn() {
         return;
     }
 
-    allocateTime();
-    searchStrength = strengthSettingOf(e);
-    const Mossa m = think(false);
+    allocateMoveTime(0);
+    const SearchLimits limits = clockLimits();
+    startClock(limits);
+    ColumnReporter reporter;
+    const Mossa m = think(limits, reporter);
     // No legal move: the game is over and gameEnd has said so already.
     if (m == 0) return;
     moveText(m, text);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "config/params.h"
+#include "frontend/report.h"
 #include "search/searchbench.h"
 #include "shell/startup.h"
 
@@ -57,7 +58,8 @@ int runBenchCommand() {
     setUpSearchBench();
     const auto start = std::chrono::steady_clock::now();
     auto mark = start;
-    const std::uint64_t nodes = runSearchBench(printBenchPosition, &mark);
+    ColumnReporter reporter;
+    const std::uint64_t nodes = runSearchBench(reporter, printBenchPosition, &mark);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const auto nps = static_cast<unsigned long long>(seconds > 0 ? double(nodes) / seconds : 0);

@@ -88,9 +88,9 @@ void printFolders() {
     const char* wdl = folderText(wdlDir, wdlDirUsable);
     const char* dtz = folderText(dtzDir, dtzDirUsable);
     if (std::strcmp(wdl, dtz) == 0)
-        std::printf("#DEBUG Syzygy path: %s\n", wdl);
+        engineMessage("#DEBUG Syzygy path: %s\n", wdl);
     else
-        std::printf("#DEBUG Syzygy path: %s (WDL), %s (DTZ)\n", wdl, dtz);
+        engineMessage("#DEBUG Syzygy path: %s (WDL), %s (DTZ)\n", wdl, dtz);
 }
 
 void fileUnder(std::uint64_t key, WdlTable* table) {
@@ -237,12 +237,12 @@ void initTablebases(const char* path) {
     const char* env = std::getenv("RTBZDIR");
     if (env && std::strlen(env) <= 99) {
         setDir(dtzDir, dtzDirUsable, env);
-        std::printf("$DTZDIR loaded\n");
+        engineMessage("$DTZDIR loaded\n");
     }
     env = std::getenv("RTBWDIR");
     if (env && std::strlen(env) <= 99) {
         setDir(wdlDir, wdlDirUsable, env);
-        std::printf("$WDLDIR loaded\n");
+        engineMessage("$WDLDIR loaded\n");
     }
 
     printFolders();
@@ -297,8 +297,7 @@ void initTablebases(const char* path) {
                     registerTable(name);
                 }
 
-    std::printf("Found %d tablebases.\n", pieceTableCount + pawnTableCount);
-    std::fflush(stdout);
+    engineMessage("Found %d tablebases.\n", pieceTableCount + pawnTableCount);
     buildIndexTables();
 }
 
@@ -310,15 +309,13 @@ const std::uint8_t* mapTableFile(const char* path, std::uint64_t& size) {
     size = 0;
     int fd = ::open(path, O_RDONLY);
     if (fd < 0) {
-        std::printf("Could not open %s for reading.\n", path);
-        std::fflush(stdout);
+        engineMessage("Could not open %s for reading.\n", path);
         return nullptr;
     }
     struct stat st;
     if (::fstat(fd, &st) != 0) {
         ::close(fd);
-        std::printf("CreateFileMapping() failed.\n");
-        std::fflush(stdout);
+        engineMessage("CreateFileMapping() failed.\n");
         return nullptr;
     }
     size = std::uint64_t(st.st_size);
@@ -334,8 +331,7 @@ const std::uint8_t* mapTableFile(const char* path, std::uint64_t& size) {
     ::close(fd);
     if (base == MAP_FAILED) {
         size = 0;
-        std::printf("MapViewOfFile() failed.\n");
-        std::fflush(stdout);
+        engineMessage("MapViewOfFile() failed.\n");
         return nullptr;
     }
     ++tbMappedFiles;

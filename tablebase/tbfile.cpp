@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "board/position.h"
+#include "config/runtime.h"
 #include "tablebase/probe.h"
 #include "tablebase/tbindex.h"
 
@@ -40,8 +41,7 @@ inline std::uint64_t readStream(const std::uint8_t* blocks, std::uint64_t q, int
 inline std::uint64_t align(std::uint64_t off, std::uint64_t to) { return (off + to - 1) & ~(to - 1); }
 
 void corrupted() {
-    std::printf("Corrupted table.\n");
-    std::fflush(stdout);
+    engineMessage("Corrupted table.\n");
 }
 
 // Walk of one file's layout: an offset that never passes the size.

@@ -1,12 +1,14 @@
-// The output relay of the UCI loop: standard output is swapped for a stream
-// whose writes land here, line by line, under that stream's lock, so that
-// lines of the search thread and of the command loop never mix.
+// The output of the UCI loop. Every line goes to standard output in one
+// write under one lock, whichever thread sends it.
 #include "uci/output.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+
+#include "config/runtime.h"
 
 namespace vendolino {
 
@@ -17,14 +19,13 @@ constexpr std::size_t MAX_INFO_TEXT = 400;
 // A message without a newline is passed on when it grows this long.
 constexpr std::size_t MAX_PARTIAL = 1 << 16;
 
-std::FILE* realOut = nullptr;
-std::FILE* realErr = nullptr;
-std::FILE* relay = nullptr;
+std::mutex outputLock;
+// A message's text not yet ended by a newline (under outputLock).
 std::string partial;
 
 void emit(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), realOut);
-    std::fflush(realOut);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
 }
 
 std::string printable(std::string text) {
@@ -34,29 +35,30 @@ std::string printable(std::string text) {
     return text;
 }
 
+// One line of a message (under outputLock).
 void relayLine(std::string line) {
     while (!line.empty() && (line.back() == ' ' || line.back() == '\r' || line.back() == '\t'))
         line.pop_back();
     std::size_t start = 0;
     while (start < line.size() && line[start] == ' ') ++start;
     if (start == line.size()) return;
-    if (line.compare(0, 5, "info ") == 0)
-        emit(line + "\n");
-    else
-        emit("info string " + printable(line.substr(start)) + "\n");
+    emit("info string " + printable(line.substr(start)) + "\n");
 }
 
-ssize_t relayWrite(void*, const char* buffer, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) {
-        if (buffer[i] == '\n' || partial.size() >= MAX_PARTIAL) {
+// The lines of text, the last unended one kept for the next (under
+// outputLock).
+void relayLocked(const char* text) {
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\n' || partial.size() >= MAX_PARTIAL) {
             relayLine(partial);
             partial.clear();
-            if (buffer[i] == '\n') continue;
+            if (*p == '\n') continue;
         }
-        partial += buffer[i];
+        partial += *p;
     }
-    return ssize_t(size);
 }
+
+void relaySink(MessageStream, const char* text) { relayText(text); }
 
 std::string format(const char* fmt, va_list args) {
     va_list copy;
@@ -68,47 +70,31 @@ std::string format(const char* fmt, va_list args) {
     return text;
 }
 
-// Protocol lines bypass the relay but take its lock, so that they wait for
-// a thinking line that is being written.
 void sendRaw(const std::string& line) {
-    if (!relay) {
-        std::fputs(line.c_str(), stdout);
-        std::fflush(stdout);
-        return;
-    }
-    flockfile(relay);
+    const std::lock_guard<std::mutex> hold(outputLock);
     emit(line);
-    funlockfile(relay);
 }
 
 }  // namespace
 
+void relayText(const char* text) {
+    const std::lock_guard<std::mutex> hold(outputLock);
+    relayLocked(text);
+}
+
 void beginOutputRelay() {
-    if (relay) return;
-    cookie_io_functions_t io{};
-    io.write = relayWrite;
-    std::FILE* stream = fopencookie(nullptr, "w", io);
-    if (!stream) return;
-    std::setvbuf(stream, nullptr, _IONBF, 0);
-    partial.clear();
-    realOut = stdout;
-    realErr = stderr;
-    relay = stream;
-    stdout = stream;
-    // The engine's error messages (a book that cannot be read) are messages
-    // to the GUI like the others.
-    stderr = stream;
+    {
+        const std::lock_guard<std::mutex> hold(outputLock);
+        partial.clear();
+    }
+    setMessageSink(relaySink);
 }
 
 void endOutputRelay() {
-    if (!relay) return;
-    std::fflush(relay);
+    setMessageSink(nullptr);
+    const std::lock_guard<std::mutex> hold(outputLock);
     if (!partial.empty()) relayLine(partial);
     partial.clear();
-    stdout = realOut;
-    stderr = realErr;
-    std::fclose(relay);
-    relay = nullptr;
 }
 
 void sendLine(const char* fmt, ...) {

@@ -44,7 +44,6 @@ constexpr int MIN_PROBE_LIMIT = 3;
 constexpr int MAX_PROBE_LIMIT = 7;
 constexpr int DEFAULT_MOVE_OVERHEAD = 30;
 constexpr int MAX_MOVE_OVERHEAD = 5000;
-constexpr std::int32_t NO_TIME_LIMIT = 0x7FFFFFFF;
 // The book is asked while the engine has played at most this many moves.
 constexpr int BOOK_MOVES = 20;
 // Longest command line kept; the rest of a longer line is dropped.
@@ -75,6 +74,8 @@ struct Session {
 
 Session session;
 GoRequest request;
+// The limits of the running search, set before its thread starts.
+SearchLimits limits;
 
 // The running search, touched only by the main thread.
 pthread_t searchThreadId;
@@ -84,8 +85,6 @@ bool searching = false;
 std::atomic<int> answerAllowed{0};
 // The ponder search has not yet been told ponderhit.
 bool pondering = false;
-// Mate limit of the running search in moves, 0 for none.
-std::int64_t mateLimit = 0;
 // The limits a ponder search takes on at ponderhit, worked out at its go.
 std::int32_t ponderAllocated = 0, ponderMoveLimit = 0;
 
@@ -148,59 +147,57 @@ Mossa legalMoveOf(const char* text) {
 
 // --- the search thread ---------------------------------------------------
 
-// One thinking line in UCI form: nodes and time over the whole search.
-void writeInfo(std::int32_t depth, std::int32_t score, const LineRecord& line) {
-    const std::int32_t ms =
-        std::int32_t(std::uint32_t(getTimeMs()) - std::uint32_t(searchInfo.startTime.load()));
-    const std::uint64_t nodes = searchNodes;
-    const std::uint64_t nps = ms > 0 ? nodes * 1000 / std::uint64_t(ms) : 0;
-    char scoreText[32];
-    int mateMoves = 0;
-    if (score > MATE_FOUND) {
-        mateMoves = (MATE_BOUND + 1 - score) / 2;
-        std::snprintf(scoreText, sizeof scoreText, "mate %d", mateMoves);
-    } else if (score < -MATE_FOUND) {
-        std::snprintf(scoreText, sizeof scoreText, "mate %d", -((score + MATE_BOUND) / 2));
-    } else {
-        std::snprintf(scoreText, sizeof scoreText, "cp %d", int(score));
+// The search's reports as UCI info lines: nodes and time over the whole
+// search; the messages as info strings; the best move and the expected
+// reply kept for the bestmove line.
+class UciReporter : public SearchReporter {
+public:
+    void completedLine(const SearchLine& line) override;
+    void message(const char* text) override { relayText(text); }
+    void bestMove(Mossa best, Mossa ponder) override {
+        best_ = best;
+        ponder_ = ponder;
     }
-    std::string text = "info depth " + std::to_string(depth) + " score " + scoreText + " nodes " +
-                       std::to_string(nodes) + " nps " + std::to_string(nps) + " time " +
-                       std::to_string(ms > 0 ? ms : 0);
+    Mossa best() const { return best_; }
+    Mossa ponder() const { return ponder_; }
+
+private:
+    Mossa best_ = 0, ponder_ = 0;
+};
+
+void UciReporter::completedLine(const SearchLine& line) {
+    const std::int32_t ms = line.ms;
+    const std::uint64_t nodes = line.totalNodes;
+    const std::uint64_t nps = ms > 0 ? nodes * 1000 / std::uint64_t(ms) : 0;
+    const int score = line.score;
+    char scoreText[32];
+    if (score > MATE_FOUND)
+        std::snprintf(scoreText, sizeof scoreText, "mate %d", (MATE_BOUND + 1 - score) / 2);
+    else if (score < -MATE_FOUND)
+        std::snprintf(scoreText, sizeof scoreText, "mate %d", -((score + MATE_BOUND) / 2));
+    else
+        std::snprintf(scoreText, sizeof scoreText, "cp %d", score);
+    std::string text = "info depth " + std::to_string(line.depth) + " score " + scoreText +
+                       " nodes " + std::to_string(nodes) + " nps " + std::to_string(nps) +
+                       " time " + std::to_string(ms);
     // The line's moves as far as they are legal one after the other, and
     // no further than a draw by repetition or the fifty-move rule: a GUI
     // rejects a principal variation with a move that cannot be played.
-    const std::uint32_t count = line.count < MAX_PLY ? line.count : MAX_PLY;
+    const LineRecord& pv = line.line;
+    const std::uint32_t count = pv.count < MAX_PLY ? pv.count : MAX_PLY;
     std::uint32_t made = 0;
-    for (std::uint32_t i = 0; i < count && line.argmove[i] != 0; ++i) {
-        if (!isLegalMove(line.argmove[i])) break;
+    for (std::uint32_t i = 0; i < count && pv.argmove[i] != 0; ++i) {
+        if (!isLegalMove(pv.argmove[i])) break;
         char move[6];
-        uciMoveText(line.argmove[i], blackToMove(currentPosition), move);
+        uciMoveText(pv.argmove[i], blackToMove(currentPosition), move);
         text += made == 0 ? " pv " : " ";
         text += move;
-        makeMove(line.argmove[i]);
+        makeMove(pv.argmove[i]);
         ++made;
         if ((currentPosition->flags & REP_MASK) >= 2 || currentPosition->fifty >= 100) break;
     }
     for (std::uint32_t i = 0; i < made; ++i) takeBack();
-    text += '\n';
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
-    // go mate N: a mate in N or fewer is what was asked for.
-    if (mateLimit > 0 && mateMoves > 0 && mateMoves <= mateLimit) searchInfo.stop = 1;
-}
-
-void keepSearchMoves(RootMove* list, int& count) {
-    if (!request.hasSearchMoves) return;
-    int kept = 0;
-    for (int i = 0; i < count; ++i) {
-        bool wanted = false;
-        for (int k = 0; k < request.searchMoveCount && !wanted; ++k)
-            wanted = request.searchMoves[k] == list[i].move;
-        if (wanted) list[kept++] = list[i];
-    }
-    // None of them legal: search every move rather than none.
-    if (kept > 0) count = kept;
+    sendLine("%s", text.c_str());
 }
 
 // The reply the search expects, when it is a legal move after best.
@@ -213,8 +210,9 @@ Mossa checkedReply(Mossa best, Mossa reply) {
 }
 
 void* searchMain(void*) {
-    const Mossa best = think(false);
-    const Mossa reply = checkedReply(best, searchInfo.ponderMove);
+    UciReporter reporter;
+    const Mossa best = think(limits, reporter);
+    const Mossa reply = checkedReply(best, reporter.ponder());
     char answer[32] = "bestmove 0000";
     if (best) {
         const bool black = blackToMove(currentPosition);
@@ -259,39 +257,61 @@ bool limited(const GoRequest& r) {
     return hasClock(r) || r.movetime >= 0 || r.depth >= 0 || r.nodes >= 0 || r.mate > 0;
 }
 
-// Limits of the search for r, from now on. Clocks go through the engine's
-// allocation; movetime is a limit of its own; depth and node limits alone
-// leave the time open.
-void applyTimeLimits(const GoRequest& r) {
-    TimeControl& tc = timeControl;
-    const bool black = r.black;
-    tc.moveTimeLimit = session.moveTimeSetting;
+// The time limits of the search for r, into l. Clocks go through the
+// engine's allocation; movetime is a limit of its own; depth and node
+// limits alone leave the time open.
+void applyTimeLimits(const GoRequest& r, SearchLimits& l) {
+    l.moveTimeLimit = session.moveTimeSetting;
     if (r.movetime >= 0) {
         // Stop once the elapsed centiseconds pass movetime less one, which
         // is at movetime on the millisecond clock's tens.
         const std::int32_t limit = centis(r.movetime) - 1;
-        tc.moveTimeLimit = limit > 0 ? limit : 0;
+        l.moveTimeLimit = limit > 0 ? limit : 0;
     }
     if (hasClock(r)) {
-        const std::int64_t own = black ? r.btime : r.wtime;
-        const std::int64_t opp = black ? r.wtime : r.btime;
-        const std::int64_t inc = black ? r.binc : r.winc;
-        tc.ownTime = centis(own - session.moveOverhead);
-        tc.oppTime = opp >= 0 ? centis(opp) : tc.ownTime.load();
-        tc.increment = inc > 0 ? centis(inc) : 0;
-        tc.movesPerControl = r.movestogo > 0 ? std::int32_t(r.movestogo) : 0;
-        tc.movesPlayed = session.pliesFromStart / 2;
-        // The allocation's own pondering switch is for the xboard loop: a
-        // UCI GUI decides itself when the engine ponders.
-        const std::int32_t ponderSwitch = engineParams.ponderEnabled;
-        allocateTime();
-        engineParams.ponderEnabled = ponderSwitch;
+        const std::int64_t own = r.black ? r.btime : r.wtime;
+        const std::int64_t opp = r.black ? r.wtime : r.btime;
+        const std::int64_t inc = r.black ? r.binc : r.winc;
+        GameClock clock;
+        clock.ownTime = centis(own - session.moveOverhead);
+        clock.oppTime = opp >= 0 ? centis(opp) : clock.ownTime;
+        clock.increment = inc > 0 ? centis(inc) : 0;
+        clock.movesPlayed = session.pliesFromStart / 2;
+        // The allocation's pondering switch is for the xboard loop: a UCI
+        // GUI decides itself when the engine ponders.
+        const TimeAllocation a = allocateTime(clock);
+        char text[128];
+        allocationText(a, text, sizeof text);
+        relayText(text);
+        if (a.minDepthOne) engineParams.MinDepth = 1;
+        l.allocatedTime = a.allocatedTime;
     } else {
-        tc.allocatedTime = NO_TIME_LIMIT;
-        if (r.movetime < 0) tc.moveTimeLimit = NO_TIME_LIMIT;
-        searchInfo.stop = 0;
-        searchInfo.startTime = getTimeMs();
+        l.allocatedTime = NO_TIME_LIMIT;
+        if (r.movetime < 0) l.moveTimeLimit = NO_TIME_LIMIT;
     }
+}
+
+// What r asks of the search beside the time.
+SearchLimits searchLimitsOf(const GoRequest& r) {
+    SearchLimits l;
+    std::int64_t depth = r.depth >= 0 ? r.depth : session.maxDepthSetting;
+    if (depth < 1) depth = 1;
+    if (depth > MAX_PLY) depth = MAX_PLY;
+    l.depth = int(depth);
+    l.nodes = r.nodes >= 0 ? std::uint64_t(r.nodes > 0 ? r.nodes : 1) : 0;
+    l.mate = r.mate > 0 ? int(r.mate) : 0;
+    l.moveTime = r.movetime;
+    l.whiteTime = r.wtime;
+    l.blackTime = r.btime;
+    l.whiteIncrement = r.winc;
+    l.blackIncrement = r.binc;
+    l.movesToGo = r.movestogo >= 0 ? int(r.movestogo) : -1;
+    l.infinite = r.infinite;
+    l.ponder = r.ponder;
+    l.searchMoveCount = r.searchMoveCount;
+    std::memcpy(l.searchMoves, r.searchMoves, sizeof(Mossa) * std::size_t(r.searchMoveCount));
+    setStrengthLimits(l, strengthSettingOf(engineParams));
+    return l;
 }
 
 bool readGo(Words& words, GoRequest& r) {
@@ -417,13 +437,7 @@ void goCommand(Words& words) {
     const GoRequest& r = request;
     if (playBookMove(r)) return;
 
-    std::int64_t depth = r.depth >= 0 ? r.depth : session.maxDepthSetting;
-    if (depth < 1) depth = 1;
-    if (depth > MAX_PLY) depth = MAX_PLY;
-    engineParams.MaxDepth = std::int32_t(depth);
-    searchNodeLimit = r.nodes >= 0 ? std::uint64_t(r.nodes > 0 ? r.nodes : 1) : UINT64_MAX;
-    mateLimit = r.mate > 0 ? r.mate : 0;
-    searchStrength = strengthSettingOf(engineParams);
+    limits = searchLimitsOf(r);
 
     // Nothing but a ponder or an open search waits for the GUI's word.
     const bool waits = r.infinite || r.ponder || !limited(r);
@@ -432,21 +446,21 @@ void goCommand(Words& words) {
         // search runs; until then the search has none.
         GoRequest later = r;
         later.ponder = false;
-        applyTimeLimits(later);
-        ponderAllocated = timeControl.allocatedTime;
-        ponderMoveLimit = timeControl.moveTimeLimit;
-        timeControl.allocatedTime = NO_TIME_LIMIT;
-        timeControl.moveTimeLimit = NO_TIME_LIMIT;
-        searchInfo.stop = 0;
-        searchInfo.startTime = getTimeMs();
+        SearchLimits after;
+        applyTimeLimits(later, after);
+        ponderAllocated = after.allocatedTime;
+        ponderMoveLimit = after.moveTimeLimit;
+        limits.allocatedTime = NO_TIME_LIMIT;
+        limits.moveTimeLimit = NO_TIME_LIMIT;
         pondering = true;
     } else if (r.infinite) {
         GoRequest open = r;
         open.wtime = open.btime = open.movetime = -1;
-        applyTimeLimits(open);
+        applyTimeLimits(open, limits);
     } else {
-        applyTimeLimits(r);
+        applyTimeLimits(r, limits);
     }
+    startClock(limits);
     answerAllowed = waits ? 0 : 1;
     searching = true;
     if (pthread_create(&searchThreadId, nullptr, searchMain, nullptr) != 0) {
@@ -462,9 +476,7 @@ void ponderhitCommand() {
     if (r.infinite || !limited(r)) return;
     // The GUI's clock runs from now: the search goes on with the limits of
     // the go ponder line.
-    timeControl.moveTimeLimit = ponderMoveLimit;
-    timeControl.allocatedTime = ponderAllocated;
-    searchInfo.startTime = getTimeMs();
+    restartClock(ponderAllocated, ponderMoveLimit);
     answerAllowed = 1;
     answerAllowed.notify_all();
 }
@@ -750,8 +762,6 @@ void uciLoop(const char* firstLine) {
     pawnHashAlloc();
     if (ep.Syzygy) initTablebases(ep.SyzygyPath);
     hashClear(ep.hashEntries);
-    thinkingWriter = writeInfo;
-    rootMoveFilter = keepSearchMoves;
 
     std::string line = firstLine;
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
@@ -765,9 +775,6 @@ void uciLoop(const char* firstLine) {
         more = uciCommand(line);
     }
 
-    thinkingWriter = nullptr;
-    rootMoveFilter = nullptr;
-    searchNodeLimit = UINT64_MAX;
     endOutputRelay();
     ep.quitRequested = 1;
 }

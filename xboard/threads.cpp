@@ -16,8 +16,9 @@
 #include "config/params.h"
 #include "config/runtime.h"
 #include "frontend/input.h"
+#include "frontend/movetime.h"
+#include "frontend/report.h"
 #include "search/think.h"
-#include "search/timectl.h"
 
 namespace vendolino {
 
@@ -30,8 +31,10 @@ namespace {
 char heldText[HELD_LINES][LINE_SIZE];
 int heldCount = 0, heldNext = 0;
 
-// The kind of the search running, set before its threads start.
+// The kind of the search running and its limits, set before its threads
+// start.
 BackgroundSearch runningKind = PONDER_SEARCH;
+SearchLimits runningLimits;
 
 // The search thread writes a byte here when it ends, which wakes a reader
 // waiting for input while the engine thinks on its own move. -1 when the
@@ -138,19 +141,22 @@ int takeHeldLine(char* line) {
 }
 
 void* ponderThread(void*) {
-    searchInfo.bestMove = think(true);
+    ColumnReporter reporter(ColumnReporter::KEEP_BEST);
+    searchInfo.bestMove = think(runningLimits, reporter);
     signalSearchEnded();
     return nullptr;
 }
 
 void* analysisThread(void*) {
-    searchInfo.bestMove = think(true);
+    ColumnReporter reporter(ColumnReporter::KEEP_BEST);
+    searchInfo.bestMove = think(runningLimits, reporter);
     signalSearchEnded();
     return nullptr;
 }
 
 void* ownMoveThread(void*) {
-    searchInfo.bestMove = think(false);
+    ColumnReporter reporter(ColumnReporter::KEEP_REPLY);
+    searchInfo.bestMove = think(runningLimits, reporter);
     signalSearchEnded();
     return nullptr;
 }
@@ -194,7 +200,7 @@ void* inputReader(void* pendingBuffer) {
                     // and input is read as for any search of the own move.
                     engineParams.pendingLine = 0;
                     ponderHit = 1;
-                    allocateTime(CLOCK_RESERVE);
+                    restartClock(allocateMoveTime(CLOCK_RESERVE), timeControl.moveTimeLimit);
                     readWhileThinking();
                 }
                 return nullptr;
@@ -252,18 +258,19 @@ void readWithoutSearch() {
     inputReader(pendingText);
 }
 
-void runBackgroundSearch(BackgroundSearch kind) {
+void runBackgroundSearch(BackgroundSearch kind, const SearchLimits& limits) {
     static void* (*const Entries[])(void*) = {ponderThread, analysisThread, ownMoveThread};
     ponderHit = 0;
     moveWithdrawn = 0;
     engineParams.pendingLine = 0;
     runningKind = kind;
+    runningLimits = limits;
     if (pipe(searchEnded) != 0) {
         searchEnded[0] = searchEnded[1] = -1;
         // Without a way to wake the reader the own move is searched here,
         // reading nothing until it is played.
         if (kind == OWN_SEARCH) {
-            searchInfo.bestMove = think(false);
+            ownMoveThread(nullptr);
             return;
         }
     }

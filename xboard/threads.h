@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "frontend/input.h"
+#include "search/limits.h"
 
 namespace vendolino {
 
@@ -50,9 +51,10 @@ void* inputReader(void* pendingBuffer);
 // returns after one line, with what it left as during a search.
 void readWithoutSearch();
 
-// Run a search of the given kind together with the input reader, and return
-// when both have ended. The search's result is left in searchInfo.bestMove.
-// A thread that cannot be started ends the program with status 1.
-void runBackgroundSearch(BackgroundSearch kind);
+// Run a search of the given kind within limits (its clock started by
+// startClock) together with the input reader, and return when both have
+// ended. The search's result is left in searchInfo.bestMove. A thread that
+// cannot be started ends the program with status 1.
+void runBackgroundSearch(BackgroundSearch kind, const SearchLimits& limits);
 
 }  // namespace vendolino

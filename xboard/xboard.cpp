@@ -17,10 +17,9 @@
 #include "eval/pawns.h"
 #include "frontend/input.h"
 #include "frontend/levels.h"
+#include "frontend/movetime.h"
 #include "search/gameend.h"
-#include "search/strength.h"
 #include "search/think.h"
-#include "search/timectl.h"
 #include "search/tt.h"
 #include "tablebase/registry.h"
 #include "xboard/threads.h"
@@ -174,9 +173,11 @@ void engineMove() {
 
     // 5. Search, reading input meanwhile; a line that makes the move
     // pointless withdraws it and is handled next.
-    allocateTime(CLOCK_RESERVE);
+    allocateMoveTime(CLOCK_RESERVE);
+    const SearchLimits limits = clockLimits();
+    startClock(limits);
     searchInfo.ponderMove = 0;
-    runBackgroundSearch(OWN_SEARCH);
+    runBackgroundSearch(OWN_SEARCH, limits);
     if (moveWithdrawn) return;
     for (;;) {
         ep.pendingLine = 0;
@@ -210,8 +211,9 @@ void engineMove() {
         std::printf("Hint: %s\n", ep.ponderText);
         std::fflush(stdout);
         ep.pondering = 1;
-        searchInfo.startTime = getTimeMs();
-        runBackgroundSearch(PONDER_SEARCH);
+        const SearchLimits ponderLimits = clockLimits();
+        startClock(ponderLimits);
+        runBackgroundSearch(PONDER_SEARCH, ponderLimits);
 
         if (ponderHit) {
             // The opponent played the ponder move, which stays on the stack
@@ -272,14 +274,14 @@ void analyze() {
     EngineParams& ep = engineParams;
     bool idle = false;
     for (;;) {
-        searchInfo.stop = 0;
         ep.engineSide = SIDE_NONE;
-        searchInfo.startTime = getTimeMs();
+        const SearchLimits limits = clockLimits();
+        startClock(limits);
         pendingText[0] = '\0';
         if (idle)
             readWithoutSearch();
         else
-            runBackgroundSearch(ANALYSIS_SEARCH);
+            runBackgroundSearch(ANALYSIS_SEARCH, limits);
         if (isWord(pendingText, "exit")) return;
         if (!ep.pendingLine) continue;
         const bool setboard = startsWith(pendingText, "setboard");
@@ -480,7 +482,6 @@ int cmdOption(const char* line) {
         printTwice(message);
         return READ_NEXT;
     }
-    searchStrength = strengthSettingOf(engineParams);
     std::printf("#DEBUG option %s:%d\n", o->name, int(value));
     return READ_NEXT;
 }
@@ -561,7 +562,6 @@ void xboardLoop() {
     pawnHashAlloc();
     if (ep.Syzygy) initTablebases(ep.SyzygyPath);
     hashClear(ep.hashEntries);
-    searchStrength = strengthSettingOf(ep);
 
     for (;;) {
         std::fflush(stdout);

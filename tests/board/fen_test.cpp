@@ -286,6 +286,42 @@ TEST(Fen, MoveInput) {
     }
 }
 
+// Castling and en passant checked by the board they make: the rook stands
+// beside the king and its corner is empty; the pawn taken en passant is
+// gone. The board after the move must be the one the FEN after it loads
+// (pieces, castling rights, key).
+TEST(Fen, MoveInputMakesTheRightBoard) {
+    const struct {
+        const char* fen;
+        const char* text;
+        const char* after;
+    } cases[] = {
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1c1", "r3k2r/8/8/8/8/8/8/2KR3R b kq - 1 1"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1", "r3k2r/8/8/8/8/8/8/R4RK1 b kq - 1 1"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8c8", "2kr3r/8/8/8/8/8/8/R3K2R w KQ - 1 2"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8g8", "r4rk1/8/8/8/8/8/8/R3K2R w KQ - 1 2"},
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", "4k3/8/3P4/8/8/8/8/4K3 b - - 0 1"},
+        {"4k3/8/8/8/3Pp3/8/8/4K3 b - d3 0 1", "e4d3", "4k3/8/8/8/8/3p4/8/4K3 w - - 0 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " / " + c.text);
+        setStartPosition();
+        ASSERT_EQ(loadFen(c.after), 1);
+        const Scacchiera expected = *currentPosition;
+        setStartPosition();
+        ASSERT_EQ(loadFen(c.fen), 1);
+        ASSERT_EQ(parseAndMakeMove(c.text), 1);
+        const Scacchiera& made = *currentPosition;
+        EXPECT_EQ(made.own, expected.own);
+        EXPECT_EQ(made.plane1, expected.plane1);
+        EXPECT_EQ(made.plane2, expected.plane2);
+        EXPECT_EQ(made.plane4, expected.plane4);
+        EXPECT_EQ(made.castle, expected.castle);
+        EXPECT_EQ(made.flags & FLAG_BLACK, expected.flags & FLAG_BLACK);
+        EXPECT_EQ(made.key, expected.key);
+    }
+}
+
 TEST(Fen, MoveInputCodes) {
     setStartPosition();
     ASSERT_EQ(loadFen("4k3/4P3/8/8/8/8/8/R3K2R w KQ - 0 1"), 1);

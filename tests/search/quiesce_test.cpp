@@ -22,8 +22,8 @@ using testing::loadPosition;
 class Quiescence : public ::testing::Test {
 protected:
     void SetUp() override {
-        timeControl.moveTimeLimit = 720000;
-        timeControl.allocatedTime = 720000;
+        stopLimits.moveTimeLimit = 720000;
+        stopLimits.allocatedTime = 720000;
         searchInfo.stop = 0;
         searchInfo.startTime = getTimeMs();
         // Away from a multiple of 1024, so that no clock poll interferes.

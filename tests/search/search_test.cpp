@@ -19,6 +19,7 @@
 #include "search/quiesce.h"
 #include "search/search.h"
 #include "search/think.h"
+#include "support/console_think.h"
 #include "search/timectl.h"
 #include "search/tt.h"
 #include "support/board_util.h"
@@ -42,18 +43,18 @@ protected:
         engineParams.Syzygy = 0;
         engineParams.SyzygyMen = 5;
         engineParams.ponderEnabled = 0;
-        timeControl.moveTimeLimit = 720000;
-        timeControl.allocatedTime = 720000;
+        stopLimits.moveTimeLimit = 720000;
+        stopLimits.allocatedTime = 720000;
         searchInfo.stop = 0;
         searchInfo.startTime = getTimeMs();
         setStartPosition();
     }
 
 
-    // Output of think(false), and its move in text.
+    // Output of vendolino::testing::consoleThink(), and its move in text.
     static std::string thinkOutput(Mossa& move) {
         ::testing::internal::CaptureStdout();
-        move = think(false);
+        move = vendolino::testing::consoleThink();
         return ::testing::internal::GetCapturedStdout();
     }
 
@@ -150,7 +151,7 @@ TEST_F(Search, NoNewIterationAfterHalfTheAllocatedTime) {
     engineParams.MaxDepth = 8;
     // Two seconds gone of three: the first iteration ends inside its (full)
     // window, and the next one does not start.
-    timeControl.allocatedTime = 300;
+    stopLimits.allocatedTime = 300;
     searchInfo.startTime = std::int32_t(std::uint32_t(getTimeMs()) - 2000u);
     Mossa m = 0;
     std::string out = thinkOutput(m);
@@ -158,7 +159,7 @@ TEST_F(Search, NoNewIterationAfterHalfTheAllocatedTime) {
     EXPECT_EQ(searchInfo.stop, 1);
     EXPECT_NE(m, 0u);
     // With the time to spare every depth is searched.
-    timeControl.allocatedTime = 100000;
+    stopLimits.allocatedTime = 100000;
     searchInfo.stop = 0;
     out = thinkOutput(m);
     EXPECT_EQ(deepest(out), 8) << out;
@@ -452,7 +453,7 @@ TEST_F(Search, InterruptedSearchesStillReturnLegalMoves) {
             if (ply % 5 == 4) {
                 const Scacchiera* where = currentPosition;
                 // 10 or 20 ms: stopped in the middle of some iteration.
-                timeControl.allocatedTime = 1 + int(rng() % 2);
+                stopLimits.allocatedTime = 1 + int(rng() % 2);
                 searchInfo.stop = 0;
                 searchInfo.startTime = getTimeMs();
                 Mossa m = 0;

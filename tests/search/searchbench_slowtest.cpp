@@ -3,6 +3,7 @@
 // meant, the new count goes here and into the README.
 #include <gtest/gtest.h>
 
+#include "frontend/report.h"
 #include "search/searchbench.h"
 
 namespace vendolino {
@@ -28,8 +29,9 @@ void collect(const SearchBenchPosition& position, std::uint64_t nodes, void* con
 TEST(SearchBench, Signature) {
     Reports reports;
     ::testing::internal::CaptureStdout();
-    const std::uint64_t first = runSearchBench(collect, &reports);
-    const std::uint64_t second = runSearchBench();
+    ColumnReporter reporter;
+    const std::uint64_t first = runSearchBench(reporter, collect, &reports);
+    const std::uint64_t second = runSearchBench(reporter);
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(first, SearchSignature);
     EXPECT_EQ(second, first);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 #include <string>
 
 #include "board/fen.h"
@@ -13,6 +14,7 @@
 #include "config/runtime.h"
 #include "search/strength.h"
 #include "search/think.h"
+#include "search/report.h"
 #include "search/timectl.h"
 #include "search/tt.h"
 #include "support/board_util.h"
@@ -99,6 +101,21 @@ TEST(StrengthNoise, BoundedRepeatableAndSpread) {
     EXPECT_EQ(strengthNoise(9, 0x1234, 5, 0), 0);
 }
 
+// What think reports: the lines' depths, scores and first moves, the move.
+struct Kept : SearchReporter {
+    std::vector<std::string> lines;
+    Mossa best = 0, ponder = 0;
+    void completedLine(const SearchLine& l) override {
+        lines.push_back(std::to_string(l.depth) + " " + std::to_string(l.score) + " " +
+                        std::to_string(l.totalNodes) + " " + std::to_string(l.line.argmove[0]));
+    }
+    void message(const char*) override {}
+    void bestMove(Mossa b, Mossa p) override {
+        best = b;
+        ponder = p;
+    }
+};
+
 class StrengthThink : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -107,27 +124,26 @@ protected:
         ::testing::internal::GetCapturedStdout();
         engineParams.MinDepth = 1;
         engineParams.MaxDepth = MAX_PLY;
-        engineParams.PostThinking = 1;
         engineParams.Syzygy = 0;
         engineParams.Threads = 1;
-        engineParams.ponderEnabled = 0;
-        timeControl.moveTimeLimit = 720000;
-        timeControl.allocatedTime = 720000;
     }
-    void TearDown() override { searchStrength = StrengthSetting(); }
 
-    // The move think plays at elo with seed in fen, and what it printed.
-    static Mossa play(const char* fen, std::int32_t elo, std::int32_t seed, std::string* out = nullptr) {
+    // The move think plays at elo with seed in fen (depth 0: no limit but
+    // the level's), what it reported kept in kept.
+    static Mossa play(const char* fen, std::int32_t elo, std::int32_t seed, Kept& kept, int depth = 0) {
         setStartPosition();
         EXPECT_TRUE(loadFen(fen));
-        searchStrength = StrengthSetting{elo, seed};
-        searchInfo.stop = 0;
-        searchInfo.startTime = getTimeMs();
-        ::testing::internal::CaptureStdout();
-        const Mossa m = think(false);
-        const std::string printed = ::testing::internal::GetCapturedStdout();
-        if (out) *out = printed;
+        SearchLimits limits;
+        limits.depth = depth;
+        setStrengthLimits(limits, StrengthSetting{elo, seed});
+        startClock(limits);
+        const Mossa m = think(limits, kept);
+        EXPECT_EQ(kept.best, m);
         return m;
+    }
+    static Mossa play(const char* fen, std::int32_t elo, std::int32_t seed) {
+        Kept kept;
+        return play(fen, elo, seed, kept);
     }
 };
 
@@ -154,26 +170,37 @@ TEST_F(StrengthThink, BudgetSeedAndVariety) {
         EXPECT_GE(searchInfo.depth, STRENGTH_MIN_DEPTH) << elo;
         EXPECT_LE(searchInfo.depth, plan.maxDepth) << elo;
     }
-    EXPECT_EQ(searchNodeLimit, UINT64_MAX) << "think puts the caller's limit back";
+    EXPECT_EQ(stopLimits.nodes, UINT64_MAX) << "think puts the caller's limit back";
 }
 
-// Full strength is the search it always was: same thinking lines and move.
+// The move played is the one of the last line reported, whether the noise
+// chose the best move or another.
+TEST_F(StrengthThink, LastLineShowsTheMovePlayed) {
+    for (std::int32_t seed = 1; seed <= 6; ++seed) {
+        Kept kept;
+        const Mossa m = play(Middlegame, MIN_ELO, seed, kept);
+        ASSERT_FALSE(kept.lines.empty());
+        EXPECT_EQ(kept.lines.back().substr(kept.lines.back().rfind(' ') + 1), std::to_string(m)) << seed;
+    }
+}
+
+// Full strength is the search it always was: the same lines and move as
+// with limits that name no level.
 TEST_F(StrengthThink, FullStrengthIsUnchanged) {
-    engineParams.MaxDepth = 6;
-    searchStrength = StrengthSetting();
     setStartPosition();
     ASSERT_TRUE(loadFen(Middlegame));
-    searchInfo.stop = 0;
-    searchInfo.startTime = getTimeMs();
-    ::testing::internal::CaptureStdout();
-    const Mossa before = think(false);
-    const std::uint64_t nodesBefore = searchNodes;
-    ::testing::internal::GetCapturedStdout();
-    std::string out;
-    const Mossa after = play(Middlegame, MAX_ELO, 5, &out);
-    EXPECT_EQ(after, before);
-    EXPECT_EQ(searchNodes, nodesBefore);
-    EXPECT_EQ(searchInfo.depth, 6);
+    SearchLimits limits;
+    limits.depth = 6;
+    startClock(limits);
+    Kept plain;
+    const Mossa before = think(limits, plain);
+    for (std::int32_t elo : {MAX_ELO, MAX_ELO + 100}) {
+        Kept full;
+        EXPECT_EQ(play(Middlegame, elo, 5, full, 6), before);
+        EXPECT_EQ(full.lines, plain.lines);
+        EXPECT_EQ(full.ponder, plain.ponder);
+    }
+    EXPECT_EQ(plain.lines.size(), 6u);
 }
 
 }  // namespace

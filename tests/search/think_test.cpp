@@ -7,6 +7,8 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "config/runtime.h"
+#include "board/fen.h"
+#include "frontend/report.h"
 #include "search/think.h"
 #include "tablebase/rootfilter.h"
 
@@ -62,14 +64,20 @@ TEST(RootSort, OnlyTheGivenRangeMoves) {
 const Mossa E2E4 = makeMossa(MT_PAWN, 12, 28);
 const Mossa G1F3 = makeMossa(MT_KNIGHT, 6, 21);
 
+// The column form of a line; the head is 28 columns wide.
+std::string columns(const LineRecord& pv, int depth = 12, int score = 35, std::int32_t centis = 104,
+                    std::uint64_t nodes = 5000) {
+    const SearchLine line{depth, score, score, Bound::EXACT, 1, nodes, nodes, centis, centis * 10,
+                          pv, false};
+    char text[1024];
+    formatColumns(line, text, sizeof text);
+    return text;
+}
+
 class ThinkingLine : public ::testing::Test {
 protected:
     void SetUp() override { setStartPosition(); }
-    static std::string print(const LineRecord& line) {
-        ::testing::internal::CaptureStdout();
-        printLine(line);
-        return ::testing::internal::GetCapturedStdout();
-    }
+    static std::string print(const LineRecord& line) { return columns(line).substr(28); }
 };
 
 TEST_F(ThinkingLine, MovesInTheMoversView) {
@@ -100,20 +108,77 @@ TEST_F(ThinkingLine, EmptySlotsAreSkippedWithoutChangingColour) {
 }
 
 TEST_F(ThinkingLine, HeadColumns) {
-    searchInfo.nodes = 5000;
-    searchInfo.startTime = std::int32_t(std::uint32_t(getTimeMs()) - 1040u);
-    ::testing::internal::CaptureStdout();
-    printThinking(12, 35);
-    const std::string out = ::testing::internal::GetCapturedStdout();
+    const LineRecord empty{};
     // 12, five blanks, 35, four blanks, the centiseconds in six columns,
     // 5000 in ten columns and a blank.
-    ASSERT_EQ(out.size(), 2 + 1 + 6 + 1 + 6 + 1 + 10 + 1u);
-    EXPECT_EQ(out.substr(0, 13), "12     35    ");
-    EXPECT_EQ(out.substr(16), "       5000 ");
-    const int centis = std::stoi(out.substr(13, 3));
-    EXPECT_GE(centis, 104);
-    EXPECT_LT(centis, 200);
-    EXPECT_EQ(searchInfo.elapsed, centis);
+    EXPECT_EQ(columns(empty), "12     35    104       5000 \n");
+    EXPECT_EQ(columns(empty, 3, -20000, 0, 1234567890123), " 3 -20000      0 1234567890123 \n");
+}
+
+// What think reports, kept.
+struct Recorder : SearchReporter {
+    std::vector<int> depths, centis;
+    std::vector<bool> forced;
+    std::vector<std::string> messages;
+    Mossa best = 1, ponder = 1;
+    void completedLine(const SearchLine& l) override {
+        depths.push_back(l.depth);
+        centis.push_back(l.centis);
+        forced.push_back(l.forced);
+    }
+    void message(const char* text) override { messages.push_back(text); }
+    void bestMove(Mossa b, Mossa p) override {
+        best = b;
+        ponder = p;
+    }
+};
+
+// The single legal move is reported at depth 0 without a search, with the
+// time since the clock started; the best move goes out once, without a
+// reply.
+TEST(ThinkReports, SingleLegalMove) {
+    setStartPosition();
+    ASSERT_EQ(loadFen("k7/8/8/8/8/8/1r6/K7 w - - 0 1"), 1);
+    SearchLimits limits;
+    startClock(limits);
+    searchInfo.startTime = std::int32_t(std::uint32_t(getTimeMs()) - 1040u);
+    Recorder r;
+    const Mossa m = think(limits, r);
+    ASSERT_EQ(r.depths, std::vector<int>{0});
+    EXPECT_TRUE(r.forced[0]);
+    EXPECT_GE(r.centis[0], 104);
+    EXPECT_LT(r.centis[0], 200);
+    EXPECT_EQ(searchInfo.elapsed, r.centis[0]);
+    EXPECT_EQ(r.best, m);
+    EXPECT_EQ(r.ponder, 0u);
+    EXPECT_TRUE(r.messages.empty());
+}
+
+// A mate found is reported as a message after its line, and a mate limit
+// ends the search at the first iteration that finds a mate short enough.
+TEST(ThinkReports, MateMessageAndMateLimit) {
+    setStartPosition();
+    ASSERT_EQ(loadFen("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1"), 1);
+    SearchLimits limits;
+    limits.minDepth = 1;
+    limits.depth = 6;
+    startClock(limits);
+    Recorder all;
+    think(limits, all);
+    ASSERT_FALSE(all.messages.empty());
+    EXPECT_EQ(all.messages[0], "Mate in 1 \n");
+    EXPECT_EQ(all.depths.back(), 6);
+
+    limits.mate = 1;
+    startClock(limits);
+    Recorder first;
+    const Mossa m = think(limits, first);
+    EXPECT_EQ(first.messages, std::vector<std::string>{"Mate in 1 \n"});
+    EXPECT_LT(first.depths.back(), 6);
+    EXPECT_EQ(first.best, m);
+    char t[6];
+    moveText(m, t);
+    EXPECT_EQ(std::string(t), "a1a8 ");
 }
 
 }  // namespace

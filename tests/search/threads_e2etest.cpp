@@ -126,8 +126,15 @@ TEST(XboardThreads, TimeLimitEndsTheHelpers) {
     ASSERT_GE(idle, 1) << s.transcript();
     s.send("usermove e2e4");
     ASSERT_FALSE(s.expect("^ ?[1-9] ", 60).empty()) << s.transcript();
-    const int searching = engineThreads();
-    const std::string reply = s.expect(MoveRe, 10);
+    // The threads start one after the other: they are counted until the
+    // move comes, and the most seen at once is the search's count.
+    int searching = engineThreads();
+    std::string reply;
+    for (int polls = 0; reply.empty() && polls < 1000; ++polls) {
+        const int n = engineThreads();
+        if (n > searching) searching = n;
+        reply = s.expect(MoveRe, 0.02);
+    }
     ASSERT_FALSE(reply.empty()) << s.transcript();
     EXPECT_TRUE(legalLine(StartFen, {"e2e4", moveOf(reply)})) << s.transcript();
     // The search thread, the input reader beside it and three helpers.

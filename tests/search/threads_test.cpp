@@ -16,6 +16,7 @@
 #include "search/search.h"
 #include "search/smp.h"
 #include "search/think.h"
+#include "support/console_think.h"
 #include "search/timectl.h"
 #include "search/tt.h"
 #include "shell/startup.h"
@@ -72,8 +73,8 @@ TEST(SharedTable, TornSlotsReadAsMisses) {
 TEST(HelperStop, EveryNodeUnwindsOnceTheMainSearchEnded) {
     SearchThread helper{};
     searchInfo.stop = 0;
-    timeControl.moveTimeLimit = 720000;
-    timeControl.allocatedTime = 720000;
+    stopLimits.moveTimeLimit = 720000;
+    stopLimits.allocatedTime = 720000;
     for (std::uint32_t nodes : {5u, 1023u, 1024u, 77777u}) {
         SCOPED_TRACE(nodes);
         helper.nodes = nodes;
@@ -122,8 +123,8 @@ protected:
         engineParams.PostThinking = 1;
         engineParams.Syzygy = 0;
         engineParams.ponderEnabled = 0;
-        timeControl.moveTimeLimit = 720000;
-        timeControl.allocatedTime = 720000;
+        stopLimits.moveTimeLimit = 720000;
+        stopLimits.allocatedTime = 720000;
         searchInfo.stop = 0;
         searchInfo.startTime = getTimeMs();
     }
@@ -133,7 +134,7 @@ protected:
     static std::string searchOf(int depth, int threads, Mossa& move) {
         engineParams.MaxDepth = depth;
         engineParams.Threads = threads;
-        return vendolino::testing::captureStdout([&] { move = think(false); });
+        return vendolino::testing::captureStdout([&] { move = vendolino::testing::consoleThink(); });
     }
 };
 

@@ -8,6 +8,7 @@
 #include "search/quiesce.h"
 #include "search/think.h"
 #include "search/timectl.h"
+#include "frontend/movetime.h"
 #include "xboard/threads.h"
 
 namespace vendolino {
@@ -56,16 +57,42 @@ TEST_F(TimeAllocation, DivisorRule) {
         timeControl.oppTime = c.opp;
         timeControl.increment = c.increment;
         timeControl.movesPlayed = c.movesPlayed;
-        const std::int32_t before = getTimeMs();
+        const std::string line = "#DEBUG moves: " + std::to_string(c.movesPlayed) +
+                                 " move speed: " + std::to_string(c.divisor) +
+                                 "  allocated time: " + std::to_string(c.allocated) + "\n";
+        // The allocation itself prints and changes nothing.
         ::testing::internal::CaptureStdout();
-        allocateTime();
-        const std::string out = ::testing::internal::GetCapturedStdout();
-        EXPECT_EQ(out, "#DEBUG moves: " + std::to_string(c.movesPlayed) +
-                           " move speed: " + std::to_string(c.divisor) +
-                           "  allocated time: " + std::to_string(c.allocated) + "\n");
+        const vendolino::TimeAllocation a = allocateTime(gameClock());
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(a.divisor, c.divisor);
+        EXPECT_EQ(a.allocatedTime, c.allocated);
+        EXPECT_EQ(a.movesPlayed, c.movesPlayed);
+        EXPECT_EQ(a.minDepthOne, c.fast);
+        EXPECT_EQ(a.ponderOff, c.ponderOff);
+        EXPECT_EQ(timeControl.allocatedTime, 720000);
+        EXPECT_EQ(engineParams.MinDepth, 4);
+        EXPECT_EQ(engineParams.ponderEnabled, 1);
+        EXPECT_EQ(searchInfo.stop, 1);
+        char text[128];
+        allocationText(a, text, sizeof text);
+        EXPECT_EQ(text, line);
+
+        // The console and the xboard loop apply it.
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(allocateMoveTime(0), c.allocated);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), line);
         EXPECT_EQ(timeControl.allocatedTime, c.allocated);
         EXPECT_EQ(engineParams.MinDepth, c.fast ? 1 : 4);
         EXPECT_EQ(engineParams.ponderEnabled, c.ponderOff ? 0 : 1);
+
+        // The search's clock starts with the limits given.
+        SearchLimits limits = clockLimits();
+        EXPECT_EQ(limits.allocatedTime, c.allocated);
+        EXPECT_EQ(limits.moveTimeLimit, 720000);
+        const std::int32_t before = getTimeMs();
+        startClock(limits);
+        EXPECT_EQ(stopLimits.allocatedTime, c.allocated);
+        EXPECT_EQ(stopLimits.moveTimeLimit, 720000);
         EXPECT_EQ(searchInfo.stop, 0);
         EXPECT_LE(std::uint32_t(searchInfo.startTime - before), 1000u);
     }
@@ -92,10 +119,7 @@ TEST_F(TimeAllocation, ReserveKeptBack) {
         timeControl.ownTime = timeControl.oppTime = c.own;
         timeControl.increment = 0;
         timeControl.movesPlayed = 19;
-        ::testing::internal::CaptureStdout();
-        allocateTime(c.reserve);
-        ::testing::internal::GetCapturedStdout();
-        EXPECT_EQ(timeControl.allocatedTime, c.allocated);
+        EXPECT_EQ(allocateTime(gameClock(), c.reserve).allocatedTime, c.allocated);
     }
 }
 
@@ -111,12 +135,7 @@ TEST_F(TimeAllocation, LongSuddenDeathGameKeepsTime) {
         std::int32_t clock = 7000;
         timeControl.increment = 0;
         for (int move = 0; move < 1000; ++move) {
-            timeControl.ownTime = timeControl.oppTime = clock;
-            timeControl.movesPlayed = move;
-            ::testing::internal::CaptureStdout();
-            allocateTime(reserve);
-            ::testing::internal::GetCapturedStdout();
-            clock -= timeControl.allocatedTime + lag;
+            clock -= allocateTime({clock, clock, 0, move}, reserve).allocatedTime + lag;
             if (clock <= 0) return move;
         }
         return 1000;
@@ -146,8 +165,8 @@ TEST_F(TimeAllocation, StopPoll) {
         searchInfo.stop = 0;
         searchInfo.startTime = std::int32_t(std::uint32_t(now) - std::uint32_t(c.sinceStartMs));
         searchInfo.nodes = c.nodes;
-        timeControl.moveTimeLimit = c.moveTimeLimit;
-        timeControl.allocatedTime = c.allocated;
+        stopLimits.moveTimeLimit = c.moveTimeLimit;
+        stopLimits.allocatedTime = c.allocated;
         EXPECT_EQ(pollStop(), c.stops);
         EXPECT_EQ(searchInfo.stop, c.stops ? 1 : 0);
     }

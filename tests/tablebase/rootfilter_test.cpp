@@ -17,6 +17,7 @@
 #include "config/params.h"
 #include "config/runtime.h"
 #include "search/think.h"
+#include "support/console_think.h"
 #include "search/timectl.h"
 #include "search/tt.h"
 #include "support/board_util.h"
@@ -297,8 +298,8 @@ protected:
         engineParams.Syzygy = 1;
         engineParams.SyzygyMen = 5;
         engineParams.ponderEnabled = 0;
-        timeControl.moveTimeLimit = 720000;
-        timeControl.allocatedTime = 720000;
+        stopLimits.moveTimeLimit = 720000;
+        stopLimits.allocatedTime = 720000;
         searchInfo.stop = 0;
         searchInfo.startTime = getTimeMs();
     }
@@ -320,7 +321,7 @@ TEST_F(ThinkOnTablebaseRoot, PlaysAKeptMoveAndShowsAtLeastTheTablebaseScore) {
         SCOPED_TRACE(c.fen);
         load(c.fen);
         ::testing::internal::CaptureStdout();
-        const Mossa m = think(false);
+        const Mossa m = vendolino::testing::consoleThink();
         const std::string out = ::testing::internal::GetCapturedStdout();
         char t[6];
         moveText(m, t);

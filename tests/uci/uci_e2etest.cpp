@@ -422,6 +422,13 @@ TEST(UciPerft, CountsPerRootMoveAndInTotal) {
         {"fen " + std::string(Kiwipete), 2, 48, 2039},
         {"fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 4, 14, 43238},
         {"startpos moves e2e4 e7e5", 1, 29, 29},
+        // Castling and en passant as the GUI sends them: a rook left in its
+        // corner, or a pawn taken en passant left on the board, changes the
+        // count of the replies.
+        {"fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1c1", 1, 23, 23},
+        {"fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1g1", 1, 23, 23},
+        {"fen r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1 moves e8c8", 1, 23, 23},
+        {"fen 4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1 moves e5d6", 1, 4, 4},
         // No legal move: nothing below the root.
         {"fen rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", 3, 0, 0},
     };

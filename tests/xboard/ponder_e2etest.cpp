@@ -64,6 +64,30 @@ struct PonderGame {
         s.send("time 29000");
         s.send("otim 29000");
         s.send("usermove " + second);
+        return ponderHint();
+    }
+
+    // The same from fen with black to move: the engine moves, the opponent
+    // answers with reply, and the engine moves again and ponders.
+    std::string startPonderingFrom(const char* setup, const char* reply) {
+        fen = setup;
+        s.send("xboard");
+        s.send("protover 2");
+        s.expect("^feature ", 10);
+        for (const std::string& l : std::vector<std::string>{
+                 "new", "hard", "post", "time 30000", "otim 30000", "setboard " + fen, "go"})
+            s.send(l);
+        line.clear();
+        const std::string first = s.expect(MoveRe, 30);
+        if (first.empty()) return "";
+        line.push_back(moveOf(first));
+        line.push_back(reply);
+        s.send(std::string("usermove ") + reply);
+        return ponderHint();
+    }
+
+    // The engine's move and the Hint line after it.
+    std::string ponderHint() {
         const std::string reply = s.expect(MoveRe, 30);
         if (reply.empty()) return "";
         line.push_back(moveOf(reply));
@@ -78,6 +102,7 @@ struct PonderGame {
     }
 
     XbSession s;
+    std::string fen = StartFen;
     std::vector<std::string> line;
 };
 
@@ -133,11 +158,47 @@ TEST(XboardPonder, HitAtSafePly) {
     g.checkClean();
 }
 
+// After a ponder miss the engine must have taken the pondered move back and
+// made the opponent's: the opponent's piece moves on from where the missed
+// move put it, which is legal only on the right board. The engine's reply
+// to the miss must be legal there too. False when the reply took the piece
+// (no onward move is legal), with the test skipped.
+bool missThenOnward(PonderGame& g, const std::string& miss, const std::vector<std::string>& onward) {
+    g.s.send("usermove " + miss);
+    const std::string reply = g.s.expect(MoveRe, 30);
+    EXPECT_FALSE(reply.empty()) << g.s.transcript();
+    if (reply.empty()) return true;
+    g.line.push_back(miss);
+    g.line.push_back(moveOf(reply));
+    EXPECT_TRUE(legalLine(g.fen, g.line)) << g.s.transcript();
+    std::string next;
+    for (const auto& m : onward) {
+        std::vector<std::string> line = g.line;
+        line.push_back(m);
+        if (legalLine(g.fen, line)) {
+            next = m;
+            break;
+        }
+    }
+    if (next.empty()) return false;
+    // force ends any pondering, so that the main loop reads the move and
+    // tests it on its own board.
+    g.s.send("force");
+    g.s.send("usermove " + next);
+    EXPECT_TRUE(g.s.absent("^Illegal move", 0)) << g.s.transcript();
+    g.s.send("go");
+    const std::string answer = g.s.expect(MoveRe, 30);
+    EXPECT_FALSE(answer.empty()) << g.s.transcript();
+    g.line.push_back(next);
+    g.line.push_back(moveOf(answer));
+    EXPECT_TRUE(legalLine(g.fen, g.line)) << g.s.transcript();
+    return true;
+}
+
 // Another move than the expected one: the pondered move is taken back and
-// the engine searches the real position. The reply must be legal there, and
-// the engine's board must hold the real move: a knight leaves its square,
-// then moves on from there, which is legal only if the first move was made.
-// (A miss taken for a hit would leave the pondered move on the board.)
+// the engine searches the real position. A knight leaves its square, then
+// moves on from there. (A miss taken for a hit would leave the pondered
+// move on the board.)
 TEST(XboardPonder, Miss) {
     PonderGame g(scratch(64));
     const std::string hint = g.startPondering();
@@ -160,33 +221,22 @@ TEST(XboardPonder, Miss) {
         }
     }
     ASSERT_NE(knight, nullptr) << g.s.transcript();
-    g.s.send(std::string("usermove ") + knight->out);
-    const std::string reply = g.s.expect(MoveRe, 30);
-    ASSERT_FALSE(reply.empty()) << g.s.transcript();
-    g.line.push_back(knight->out);
-    g.line.push_back(moveOf(reply));
-    ASSERT_TRUE(legalLine(StartFen, g.line)) << g.s.transcript();
-    std::string onward;
-    for (const auto& m : knight->onward) {
-        std::vector<std::string> line = g.line;
-        line.push_back(m);
-        if (legalLine(StartFen, line)) {
-            onward = m;
-            break;
-        }
-    }
-    if (onward.empty()) GTEST_SKIP() << "the reply took the knight\n" << g.s.transcript();
-    // force ends any pondering, so that the main loop reads the move and
-    // tests it on its own board.
-    g.s.send("force");
-    g.s.send("usermove " + onward);
-    EXPECT_TRUE(g.s.absent("^Illegal move", 0)) << g.s.transcript();
-    g.s.send("go");
-    const std::string next = g.s.expect(MoveRe, 30);
-    ASSERT_FALSE(next.empty()) << g.s.transcript();
-    g.line.push_back(onward);
-    g.line.push_back(moveOf(next));
-    EXPECT_TRUE(legalLine(StartFen, g.line)) << g.s.transcript();
+    if (!missThenOnward(g, knight->out, knight->onward))
+        GTEST_SKIP() << "the reply took the knight\n" << g.s.transcript();
+    g.checkClean();
+}
+
+// The same row with a promotion: the engine ponders on the pawn queening
+// and the opponent takes a knight instead. The hit check compares the whole
+// move, promotion letter included, so this is a miss, and the knight (not a
+// queen) then jumps on from b8.
+TEST(XboardPonder, MissByPromotionPiece) {
+    PonderGame g(scratch(64, 6));
+    const std::string hint =
+        g.startPonderingFrom("6k1/5pp1/1P5p/8/8/8/5PPP/6K1 b - - 0 1", "b6b7");
+    ASSERT_EQ(hint, "b7b8q") << g.s.transcript();
+    if (!missThenOnward(g, "b7b8n", {"b8c6", "b8d7", "b8a6"}))
+        GTEST_SKIP() << "the reply took the knight\n" << g.s.transcript();
     g.checkClean();
 }
 

@@ -1,0 +1,33 @@
+// The allocation applied to the settings and the clock.
+#include "frontend/movetime.h"
+
+#include <cstdio>
+
+#include "config/params.h"
+#include "config/runtime.h"
+#include "search/strength.h"
+#include "search/timectl.h"
+
+namespace vendolino {
+
+std::int32_t allocateMoveTime(std::int32_t reserve) {
+    const TimeAllocation a = allocateTime(gameClock(), reserve);
+    char text[128];
+    allocationText(a, text, sizeof text);
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+    if (a.ponderOff) engineParams.ponderEnabled = 0;
+    if (a.minDepthOne) engineParams.MinDepth = 1;
+    timeControl.allocatedTime = a.allocatedTime;
+    return a.allocatedTime;
+}
+
+SearchLimits clockLimits() {
+    SearchLimits limits;
+    limits.allocatedTime = timeControl.allocatedTime;
+    limits.moveTimeLimit = timeControl.moveTimeLimit;
+    setStrengthLimits(limits, strengthSettingOf(engineParams));
+    return limits;
+}
+
+}  // namespace vendolino

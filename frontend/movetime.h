@@ -1,0 +1,21 @@
+// The time of the engine's move as the console and the xboard loop take it
+// from the game clock of timeControl.
+#pragma once
+
+#include <cstdint>
+
+#include "search/limits.h"
+
+namespace vendolino {
+
+// Allocates the time of the coming move (search/timectl.h) with reserve
+// kept back, prints the allocation's debug line, switches pondering off
+// and the first iteration to depth 1 where the allocation says so, and
+// keeps the time in timeControl.allocatedTime. Returns the time.
+std::int32_t allocateMoveTime(std::int32_t reserve);
+
+// The time limits of timeControl for a search: the last allocation and
+// the hard limit per move; and the playing level of the settings.
+SearchLimits clockLimits();
+
+}  // namespace vendolino

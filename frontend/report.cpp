@@ -1,0 +1,58 @@
+// The column form of the thinking lines.
+#include "frontend/report.h"
+
+#include <cstdio>
+
+#include "board/fen.h"
+#include "board/position.h"
+#include "config/params.h"
+#include "search/search.h"
+#include "search/think.h"
+
+namespace vendolino {
+
+void formatColumns(const SearchLine& line, char* text, int size) {
+    int n = std::snprintf(text, std::size_t(size), "%2d %6d %6d %10ld ", line.depth, line.score,
+                          line.centis, long(line.nodes));
+    bool black = blackToMove(currentPosition);
+    const LineRecord& pv = line.line;
+    const std::uint32_t count = pv.count < MAX_PLY ? pv.count : MAX_PLY;
+    for (std::uint32_t i = 0; i < count && n < size; ++i) {
+        if (pv.argmove[i] == 0) continue;
+        char move[6];
+        formatMove(pv.argmove[i], black, move);
+        n += std::snprintf(text + n, std::size_t(size - n), "%s ", move);
+        black = !black;
+    }
+    if (n < size) std::snprintf(text + n, std::size_t(size - n), "\n");
+}
+
+void ColumnReporter::completedLine(const SearchLine& line) {
+    if (keeps_ == KEEP_BEST)
+        searchInfo.threadBest = line.line.argmove[0];
+    else
+        searchInfo.ponderMove = line.forced ? 0 : line.line.argmove[1];
+    if (line.forced || engineParams.PostThinking == 1) {
+        char text[1024];
+        formatColumns(line, text, sizeof text);
+        // One write, so that the input thread's replies (clock echoes,
+        // pong) never land inside the line.
+        flockfile(stdout);
+        std::fputs(text, stdout);
+        std::fflush(stdout);
+        funlockfile(stdout);
+    }
+    if (line.searchScore > MATE_FOUND || line.searchScore < -MATE_FOUND)
+        engineParams.ponderEnabled = 0;
+}
+
+void ColumnReporter::message(const char* text) {
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+}
+
+void ColumnReporter::bestMove(Mossa, Mossa ponder) {
+    if (keeps_ == KEEP_REPLY) searchInfo.ponderMove = ponder;
+}
+
+}  // namespace vendolino

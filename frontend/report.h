@@ -1,0 +1,33 @@
+// The search's reports as the console, the xboard protocol and the
+// benchmark command print them.
+#pragma once
+
+#include "search/report.h"
+
+namespace vendolino {
+
+// Thinking lines in columns, "%2d %6d %6d %10ld " (depth, score,
+// centiseconds, nodes of the iteration) and the moves each followed by a
+// blank, printed when PostThinking is on and always for the single legal
+// move; messages as they are. A mate found or suffered switches pondering
+// off. The moves the xboard loop reads after the search are kept in
+// searchInfo: for a search on the opponent's time (KEEP_BEST) the best move
+// of each iteration in threadBest, for a search for the engine's move
+// (KEEP_REPLY) the expected reply in ponderMove.
+class ColumnReporter : public SearchReporter {
+public:
+    enum Keeps : std::uint8_t { KEEP_REPLY, KEEP_BEST };
+    explicit ColumnReporter(Keeps keeps = KEEP_REPLY) : keeps_(keeps) {}
+
+    void completedLine(const SearchLine& line) override;
+    void message(const char* text) override;
+    void bestMove(Mossa best, Mossa ponder) override;
+
+private:
+    Keeps keeps_;
+};
+
+// The thinking line in columns, newline included, into text.
+void formatColumns(const SearchLine& line, char* text, int size);
+
+}  // namespace vendolino
