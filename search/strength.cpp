@@ -15,14 +15,34 @@ namespace vendolino {
 
 namespace {
 
-// The map from a level to its budget and noise, by the level's place
-// between the lowest Elo (0) and full strength (1): the node budget grows
-// geometrically, the depth limit linearly, the noise falls with the square.
+// A level's budget and noise follow from its place on a curve from 0 (the
+// weakest play) to 1 (full strength): the node budget grows geometrically,
+// the depth limit linearly, the noise falls with the square.
 constexpr double NODES_LOWEST = 1500.0;
 constexpr double NODES_GROWTH = 256.0;  // budget at full strength / at the lowest
-constexpr double DEPTH_STEPS = 15.0;    // plies added over the range
-constexpr double SPREAD_LOWEST = 230.0; // noise added at the lowest level, above the floor
-constexpr double SPREAD_FLOOR = 20.0;   // noise left at the top of the range
+constexpr double DEPTH_STEPS = 15.0;    // plies added over the curve
+constexpr double SPREAD_LOWEST = 230.0; // noise added at the weakest play, above the floor
+constexpr double SPREAD_FLOOR = 20.0;   // noise left at the top of the curve
+
+// Where each Elo lies on the curve, as matches measured it: against the
+// anchor's own levels from 1400 up, and below by steps of 200 of our own
+// levels; linear in between.
+struct Knot {
+    std::int32_t elo;
+    double place;
+};
+constexpr Knot Calibration[] = {
+    {MIN_ELO, 0.197}, {1000, 0.341}, {1200, 0.455}, {1350, 0.535}, {1400, 0.564},
+    {1550, 0.650},    {1700, 0.777}, {1850, 0.929}, {MAX_ELO, 1.0},
+};
+
+double placeOf(std::int32_t elo) {
+    int i = 1;
+    while (Calibration[i].elo < elo) ++i;
+    const Knot& a = Calibration[i - 1];
+    const Knot& b = Calibration[i];
+    return a.place + (b.place - a.place) * double(elo - a.elo) / double(b.elo - a.elo);
+}
 
 // One root move as the weaker levels' search left it.
 struct ScoredMove {
@@ -53,7 +73,7 @@ StrengthPlan strengthPlan(std::int32_t elo, std::uint64_t seed) {
     StrengthPlan plan;
     if (elo >= MAX_ELO) return plan;
     if (elo < MIN_ELO) elo = MIN_ELO;
-    const double f = double(elo - MIN_ELO) / double(MAX_ELO - MIN_ELO);
+    const double f = placeOf(elo);
     plan.limited = true;
     plan.elo = elo;
     plan.seed = seed;

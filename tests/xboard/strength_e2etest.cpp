@@ -120,11 +120,11 @@ TEST(XboardStrength, OptionSetsTheLevelAndRefusesBadValues) {
         s.send(c.line);
         for (const std::string& a : c.answer) EXPECT_EQ(s.expect(".", 5), a) << c.line << "\n" << s.transcript();
     }
-    // Still UCI_Elo 800: two plies at the lowest level.
-    EXPECT_EQ(deepest(xboardSearch(s)), 2) << s.transcript();
+    // Still UCI_Elo 800: the lowest level stops short of depth 6.
+    EXPECT_LT(deepest(xboardSearch(s)), 6) << s.transcript();
     s.send("option UCI_LimitStrength=0");
     s.send("option Skill Level=0");
-    EXPECT_EQ(deepest(xboardSearch(s)), 2) << s.transcript();
+    EXPECT_LT(deepest(xboardSearch(s)), 6) << s.transcript();
     s.send("option Skill Level=20");
     EXPECT_EQ(deepest(xboardSearch(s)), 6) << s.transcript();
     s.send("quit");
@@ -159,19 +159,19 @@ TEST(ConsoleStrength, EloAndSkillCommandsAndTheSettingsFile) {
         const char* keys;  // [ENGINE] keys of the settings file
         std::string input;
         std::vector<std::string> lines;  // printed in this order
-        int depth;                       // the deepest thinking line of the search after them
+        bool full;                       // the search after them reaches depth 6
     };
     const std::string search = std::string("setboard ") + Fen + "\npost\nsd 6\ngo\n";
     const std::vector<Case> cases = {
-        {"", "elo 800\n", {"Elo set with value 800"}, 2},
+        {"", "elo 800\n", {"Elo set with value 800"}, false},
         {"", "elo 800\nelo 5000\nelo\n",
          {"Elo set with value 800", "Error: insert a number between 800 and 1900 ",
-          "Error: insert a number between 800 and 1900 "}, 2},
-        {"", "skill 0\nskill 21\n", {"Skill level set with value 0", "Error: insert a number between 0 and 20 "}, 2},
-        {"", "elo 800\nskill 20\n", {"Elo set with value 800", "Skill level set with value 20"}, 6},
-        {"LimitStrength=1\nElo=800\n", "", {}, 2},
-        {"SkillLevel=0\n", "", {}, 2},
-        {"SkillLevel=0\n", "skill 20\n", {"Skill level set with value 20"}, 6},
+          "Error: insert a number between 800 and 1900 "}, false},
+        {"", "skill 0\nskill 21\n", {"Skill level set with value 0", "Error: insert a number between 0 and 20 "}, false},
+        {"", "elo 800\nskill 20\n", {"Elo set with value 800", "Skill level set with value 20"}, true},
+        {"LimitStrength=1\nElo=800\n", "", {}, false},
+        {"SkillLevel=0\n", "", {}, false},
+        {"SkillLevel=0\n", "skill 20\n", {"Skill level set with value 20"}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input + c.keys);
@@ -187,7 +187,10 @@ TEST(ConsoleStrength, EloAndSkillCommandsAndTheSettingsFile) {
         static const std::regex thinking("\n *(\\d+) +-?\\d+ +\\d+ +\\d+ ");
         for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), thinking); it != std::sregex_iterator(); ++it)
             depth = std::max(depth, std::stoi((*it)[1]));
-        EXPECT_EQ(depth, c.depth) << run.out;
+        if (c.full)
+            EXPECT_EQ(depth, 6) << run.out;
+        else
+            EXPECT_LT(depth, 6) << run.out;
         EXPECT_NE(run.out.find("\nmove "), std::string::npos) << run.out;
     }
 }
