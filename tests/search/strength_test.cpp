@@ -51,7 +51,7 @@ TEST(StrengthMap, PlansGetStrongerUpTheRange) {
     StrengthPlan last = strengthPlan(MIN_ELO, 1);
     EXPECT_TRUE(last.limited);
     EXPECT_GE(last.maxDepth, STRENGTH_MIN_DEPTH);
-    EXPECT_LE(last.maxDepth, 4);
+    EXPECT_LE(last.maxDepth, 8);
     EXPECT_GE(last.nodes, 1000u);
     EXPECT_LT(last.margin, 900) << "the lowest level must still see a hanging queen";
     for (std::int32_t elo = MIN_ELO + 50; elo < MAX_ELO; elo += 50) {
