@@ -10,18 +10,67 @@
 
 namespace vendolino {
 
-int readLine(char* buffer, LongLine rule) {
-    int n = 0, c = 0;
+namespace {
+
+// Reads standard input up to a newline, handing the first room bytes to
+// keep; with inPieces it stops there and leaves the rest of the line for
+// the next call. Whether anything was read (false at end of input).
+template <class Keep>
+bool readBytes(std::size_t room, bool inPieces, Keep keep) {
+    std::size_t n = 0;
+    int c = 0;
     bool any = false;
     while ((c = std::getc(stdin)) != EOF) {
         any = true;
         if (c == '\n') break;
-        if (n < LINE_SIZE - 1) buffer[n++] = char(c);
-        if (n == LINE_SIZE - 1 && rule == IN_PIECES) break;
+        if (n < room) {
+            keep(char(c));
+            ++n;
+        }
+        if (n == room && inPieces) break;
     }
-    if (n > 0 && buffer[n - 1] == '\r') --n;
+    return any;
+}
+
+}  // namespace
+
+int readLine(char* buffer, LongLine rule) {
+    std::size_t n = 0;
+    const bool any = readBytes(LINE_SIZE - 1, rule == IN_PIECES, [&](char c) { buffer[n++] = c; });
+    while (n > 0 && buffer[n - 1] == '\r') --n;
     buffer[n] = '\0';
     return any ? 1 : 0;
+}
+
+int readLine(std::string& line, std::size_t keep) {
+    line.clear();
+    const bool any = readBytes(keep, false, [&](char c) { line += c; });
+    while (!line.empty() && line.back() == '\r') line.pop_back();
+    return any ? 1 : 0;
+}
+
+bool Words::next(std::string& word) {
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+    if (pos >= text.size()) return false;
+    const std::size_t start = pos;
+    while (pos < text.size() && text[pos] != ' ' && text[pos] != '\t') ++pos;
+    word = text.substr(start, pos - start);
+    return true;
+}
+
+std::string Words::rest() {
+    std::size_t a = pos, b = text.size();
+    while (a < b && (text[a] == ' ' || text[a] == '\t')) ++a;
+    while (b > a && (text[b - 1] == ' ' || text[b - 1] == '\t')) --b;
+    return text.substr(a, b - a);
+}
+
+bool wholeNumber(const std::string& word, std::int64_t& out) {
+    std::int32_t v = 0;
+    const char* end = nullptr;
+    if (word.empty() || !readNumber(word.c_str(), v, &end) || *end != '\0') return false;
+    out = v;
+    return true;
 }
 
 int matchesWord(const char* line, const char* word, Match match) {
@@ -42,7 +91,7 @@ int readNumber(const char* text, std::int32_t& value, const char** end) {
     char* stop = nullptr;
     const long long v = std::strtoll(text, &stop, 10);
     if (stop == text) return 0;
-    value = std::int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+    value = clampTo<std::int32_t>(v, INT32_MIN, INT32_MAX);
     if (end) *end = stop;
     return 1;
 }

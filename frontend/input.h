@@ -2,7 +2,9 @@
 // words and the numbers after them, the side to move, the clock commands.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace vendolino {
 
@@ -17,8 +19,35 @@ enum LongLine : std::uint8_t {
 
 // Read one line from standard input into buffer (LINE_SIZE bytes), byte by
 // byte so that a zero byte cannot hide where the line ends. The newline
-// (and a carriage return before it) is cut. 0 at end of input.
+// (and the carriage returns before it) are cut. 0 at end of input.
 int readLine(char* buffer, LongLine rule = DROP_REST);
+
+// The same for a line of any length, of which the first keep bytes are
+// kept and the rest is dropped.
+int readLine(std::string& line, std::size_t keep);
+
+// v brought into lo..hi.
+template <class T>
+constexpr T clampTo(long long v, T lo, T hi) {
+    return T(v < lo ? lo : v > hi ? hi : v);
+}
+
+// The words of a line, split at blanks and tabs.
+struct Words {
+    std::string text;
+    std::size_t pos = 0;
+
+    explicit Words(const char* line) : text(line) {}
+
+    // The next word; false when none is left.
+    bool next(std::string& word);
+    // Everything after the words read so far, without outer blanks.
+    std::string rest();
+};
+
+// A number that is the whole word (as "%d" reads it, clamped to 32 bits);
+// false for anything else.
+bool wholeNumber(const std::string& word, std::int64_t& out);
 
 // How a command word meets a line: the whole line, its beginning, or only
 // its first character.

@@ -21,6 +21,7 @@
 #include "frontend/levels.h"
 #include "frontend/movetime.h"
 #include "frontend/report.h"
+#include "frontend/session.h"
 #include "search/bench.h"
 #include "search/gameend.h"
 #include "board/pivotsort.h"
@@ -133,9 +134,7 @@ void cmdSetBoard(const char* line) {
 void cmdMemory(const char* line) {
     std::int32_t v = 0;
     if (wordNumber(line, "memory", v) && v >= MIN_HASH_MB && v <= MAX_HASH_MB) {
-        engineParams.HashSize = v;
-        engineParams.hashEntries = hashEntriesFor(v);
-        hashAlloc(engineParams.hashEntries, engineParams.HashSize);
+        resizeHash(v);
     } else {
         std::printf("Error: insert a number between %d and %d \n", int(MIN_HASH_MB), int(MAX_HASH_MB));
     }

@@ -4,13 +4,11 @@
 
 #include "board/position.h"
 #include "config/params.h"
-#include "eval/pawns.h"
 #include "frontend/input.h"
-#include "search/tt.h"
+#include "frontend/session.h"
 #include "shell/console.h"
 #include "shell/startup.h"
 #include "shell/usage.h"
-#include "tablebase/registry.h"
 #include "uci/uci.h"
 #include "xboard/xboard.h"
 
@@ -21,9 +19,7 @@ namespace {
 // Each console entry allocates the tables afresh with the configured sizes.
 void enterConsole() {
     engineParams.xboardMode = 0;
-    hashAlloc(engineParams.hashEntries, engineParams.HashSize);
-    pawnHashAlloc();
-    if (engineParams.Syzygy != 0) initTablebases(engineParams.SyzygyPath);
+    openTables();
     consoleLoop();
 }
 

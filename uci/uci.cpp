@@ -5,8 +5,6 @@
 // quit are answered while the search runs.
 #include "uci/uci.h"
 
-#include <pthread.h>
-
 #include <atomic>
 #include <cstdarg>
 #include <cstdint>
@@ -22,9 +20,9 @@
 #include "book/book.h"
 #include "config/params.h"
 #include "config/runtime.h"
-#include "eval/pawns.h"
 #include "frontend/input.h"
 #include "frontend/levels.h"
+#include "frontend/session.h"
 #include "search/bench.h"
 #include "search/search.h"
 #include "search/strength.h"
@@ -61,8 +59,8 @@ struct GoRequest {
     Mossa searchMoves[MAX_ROOT_MOVES];
 };
 
-// Settings of the session beside engineParams.
-struct Session {
+// Settings of the UCI session beside engineParams.
+struct UciOptions {
     int moveOverhead = DEFAULT_MOVE_OVERHEAD;
     int ponderOption = 0;
     int debug = 0;
@@ -72,14 +70,10 @@ struct Session {
     int pliesFromStart = 0;
 };
 
-Session session;
+UciOptions options;
 GoRequest request;
 // The limits of the running search, set before its thread starts.
 SearchLimits limits;
-
-// The running search, touched only by the main thread.
-pthread_t searchThreadId;
-bool searching = false;
 // Set when the answer may go out: at once for a normal search, on stop or
 // ponderhit for an infinite or ponder search.
 std::atomic<int> answerAllowed{0};
@@ -92,41 +86,6 @@ bool sameWord(const std::string& a, const char* b) {
     if (a.size() != std::strlen(b)) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
         if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
-    return true;
-}
-
-// Words of a line, split at blanks and tabs.
-struct Words {
-    std::string text;
-    std::size_t pos = 0;
-
-    explicit Words(const char* line) : text(line) {}
-
-    bool next(std::string& word) {
-        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
-        if (pos >= text.size()) return false;
-        const std::size_t start = pos;
-        while (pos < text.size() && text[pos] != ' ' && text[pos] != '\t') ++pos;
-        word = text.substr(start, pos - start);
-        return true;
-    }
-
-    // Everything after the words read so far, without outer blanks.
-    std::string rest() {
-        std::size_t a = pos, b = text.size();
-        while (a < b && (text[a] == ' ' || text[a] == '\t')) ++a;
-        while (b > a && (text[b - 1] == ' ' || text[b - 1] == '\t')) --b;
-        return text.substr(a, b - a);
-    }
-};
-
-// A number that is the whole word (as "%d" reads it, clamped to 32 bits);
-// false for anything else.
-bool parseNumber(const std::string& word, std::int64_t& out) {
-    std::int32_t v = 0;
-    const char* end = nullptr;
-    if (word.empty() || !readNumber(word.c_str(), v, &end) || *end != '\0') return false;
-    out = v;
     return true;
 }
 
@@ -209,9 +168,12 @@ Mossa checkedReply(Mossa best, Mossa reply) {
     return legal ? reply : 0;
 }
 
-void* searchMain(void*) {
-    UciReporter reporter;
-    const Mossa best = think(limits, reporter);
+// The reports of the running search.
+UciReporter reporter;
+
+// The search's answer, sent from the search thread once it may go out.
+void sendAnswer() {
+    const Mossa best = reporter.best();
     const Mossa reply = checkedReply(best, reporter.ponder());
     char answer[32] = "bestmove 0000";
     if (best) {
@@ -227,17 +189,15 @@ void* searchMain(void*) {
     }
     while (!answerAllowed.load()) answerAllowed.wait(0);
     sendLine("%s", answer);
-    return nullptr;
 }
 
 // Stop the running search, if any, and wait for its answer.
 void finishSearch() {
-    if (!searching) return;
-    searchInfo.stop = 1;
+    if (!searchStarted()) return;
+    stopSearch();
     answerAllowed = 1;
     answerAllowed.notify_all();
-    pthread_join(searchThreadId, nullptr);
-    searching = false;
+    joinSearch();
     pondering = false;
 }
 
@@ -261,7 +221,7 @@ bool limited(const GoRequest& r) {
 // engine's allocation; movetime is a limit of its own; depth and node
 // limits alone leave the time open.
 void applyTimeLimits(const GoRequest& r, SearchLimits& l) {
-    l.moveTimeLimit = session.moveTimeSetting;
+    l.moveTimeLimit = options.moveTimeSetting;
     if (r.movetime >= 0) {
         // Stop once the elapsed centiseconds pass movetime less one, which
         // is at movetime on the millisecond clock's tens.
@@ -273,10 +233,10 @@ void applyTimeLimits(const GoRequest& r, SearchLimits& l) {
         const std::int64_t opp = r.black ? r.wtime : r.btime;
         const std::int64_t inc = r.black ? r.binc : r.winc;
         GameClock clock;
-        clock.ownTime = centis(own - session.moveOverhead);
+        clock.ownTime = centis(own - options.moveOverhead);
         clock.oppTime = opp >= 0 ? centis(opp) : clock.ownTime;
         clock.increment = inc > 0 ? centis(inc) : 0;
-        clock.movesPlayed = session.pliesFromStart / 2;
+        clock.movesPlayed = options.pliesFromStart / 2;
         // The allocation's pondering switch is for the xboard loop: a UCI
         // GUI decides itself when the engine ponders.
         const TimeAllocation a = allocateTime(clock);
@@ -294,7 +254,7 @@ void applyTimeLimits(const GoRequest& r, SearchLimits& l) {
 // What r asks of the search beside the time.
 SearchLimits searchLimitsOf(const GoRequest& r) {
     SearchLimits l;
-    std::int64_t depth = r.depth >= 0 ? r.depth : session.maxDepthSetting;
+    std::int64_t depth = r.depth >= 0 ? r.depth : options.maxDepthSetting;
     if (depth < 1) depth = 1;
     if (depth > MAX_PLY) depth = MAX_PLY;
     l.depth = int(depth);
@@ -346,7 +306,7 @@ bool readGo(Words& words, GoRequest& r) {
             std::int64_t v = 0;
             if (!words.next(value)) {
                 sendInfo("go %s without a number", f.name);
-            } else if (!parseNumber(value, v)) {
+            } else if (!wholeNumber(value, v)) {
                 sendInfo("go %s without a number", f.name);
                 pending = value;
                 havePending = true;
@@ -384,7 +344,7 @@ bool readGo(Words& words, GoRequest& r) {
 void goPerft(Words& words) {
     std::string value;
     std::int64_t depth = 0;
-    if (!words.next(value) || !parseNumber(value, depth) || depth < 1) {
+    if (!words.next(value) || !wholeNumber(value, depth) || depth < 1) {
         sendInfo("go perft needs a depth of 1 or more");
         return;
     }
@@ -411,7 +371,7 @@ bool playBookMove(const GoRequest& r) {
     if (!engineParams.Book || r.infinite || r.ponder || r.depth >= 0 || r.nodes >= 0 ||
         r.mate >= 0 || r.hasSearchMoves)
         return false;
-    if (session.pliesFromStart / 2 > BOOK_MOVES) return false;
+    if (options.pliesFromStart / 2 > BOOK_MOVES) return false;
     char text[6];
     if (bookMove(engineParams.BookFile, text) != 0) return false;
     if (text[4] == ' ') text[4] = '\0';
@@ -460,17 +420,12 @@ void goCommand(Words& words) {
     } else {
         applyTimeLimits(r, limits);
     }
-    startClock(limits);
     answerAllowed = waits ? 0 : 1;
-    searching = true;
-    if (pthread_create(&searchThreadId, nullptr, searchMain, nullptr) != 0) {
-        sendInfo("Errore nella creazione del thread 1");
-        std::exit(1);
-    }
+    startSearch(limits, reporter, sendAnswer);
 }
 
 void ponderhitCommand() {
-    if (!searching || !pondering) return;
+    if (!searchStarted() || !pondering) return;
     pondering = false;
     const GoRequest& r = request;
     if (r.infinite || !limited(r)) return;
@@ -540,34 +495,32 @@ void positionCommand(Words& words) {
         return;
     }
     timeControl.movesPlayed = played;
-    session.pliesFromStart = 0;
+    options.pliesFromStart = 0;
     while (words.next(word)) {
         if (!parseAndMakeMove(word.c_str())) {
             sendInfo("illegal move %s: moves applied up to it", word.c_str());
             return;
         }
-        ++session.pliesFromStart;
+        ++options.pliesFromStart;
     }
 }
 
 // --- options ---------------------------------------------------------------
 
-int clampInt(std::int64_t v, int lo, int hi) { return int(v < lo ? lo : v > hi ? hi : v); }
-
 void showOptions() {
-    const int hash = clampInt(engineParams.HashSize, MIN_HASH_MB, MAX_HASH_MB);
+    const int hash = clampTo<int>(engineParams.HashSize, MIN_HASH_MB, MAX_HASH_MB);
     sendLine("option name Hash type spin default %d min %d max %d", hash, MIN_HASH_MB, MAX_HASH_MB);
     sendLine("option name Clear Hash type button");
-    sendLine("option name Ponder type check default %s", session.ponderOption ? "true" : "false");
+    sendLine("option name Ponder type check default %s", options.ponderOption ? "true" : "false");
     sendLine("option name OwnBook type check default %s", engineParams.Book ? "true" : "false");
     sendLine("option name BookFile type string default %s",
              engineParams.BookFile[0] ? engineParams.BookFile : "<empty>");
     sendLine("option name SyzygyPath type string default %s",
              engineParams.SyzygyPath[0] ? engineParams.SyzygyPath : "<empty>");
     sendLine("option name SyzygyProbeLimit type spin default %d min %d max %d",
-             clampInt(engineParams.SyzygyMen, MIN_PROBE_LIMIT, MAX_PROBE_LIMIT), MIN_PROBE_LIMIT,
+             clampTo<int>(engineParams.SyzygyMen, MIN_PROBE_LIMIT, MAX_PROBE_LIMIT), MIN_PROBE_LIMIT,
              MAX_PROBE_LIMIT);
-    sendLine("option name Move Overhead type spin default %d min 0 max %d", session.moveOverhead,
+    sendLine("option name Move Overhead type spin default %d min 0 max %d", options.moveOverhead,
              MAX_MOVE_OVERHEAD);
     sendLine("option name Threads type spin default %d min 1 max %d", engineParams.Threads, MAX_THREADS);
     for (const LevelOption& o : LevelOptions) {
@@ -600,11 +553,11 @@ void readCheck(const char* label, const std::string& value, int& field) {
 // A number option: clamped into its range, refused when not a number.
 bool readSpin(const std::string& name, const std::string& value, int lo, int hi, int& out) {
     std::int64_t v = 0;
-    if (!parseNumber(value, v)) {
+    if (!wholeNumber(value, v)) {
         sendInfo("%s needs a number, not \"%s\"", name.c_str(), value.c_str());
         return false;
     }
-    out = clampInt(v, lo, hi);
+    out = clampTo<int>(v, lo, hi);
     if (out != v) sendInfo("%s %lld is out of range, set to %d", name.c_str(), static_cast<long long>(v), out);
     return true;
 }
@@ -639,15 +592,11 @@ void setoptionCommand(Words& words) {
     EngineParams& ep = engineParams;
     int n = 0;
     if (sameWord(name, "Hash")) {
-        if (readSpin(name, value, MIN_HASH_MB, MAX_HASH_MB, n)) {
-            ep.HashSize = n;
-            ep.hashEntries = hashEntriesFor(n);
-            hashAlloc(ep.hashEntries, ep.HashSize);
-        }
+        if (readSpin(name, value, MIN_HASH_MB, MAX_HASH_MB, n)) resizeHash(n);
     } else if (sameWord(name, "Clear Hash")) {
         hashClear(ep.hashEntries);
     } else if (sameWord(name, "Ponder")) {
-        readCheck("Ponder", value, session.ponderOption);
+        readCheck("Ponder", value, options.ponderOption);
     } else if (sameWord(name, "OwnBook")) {
         readCheck("OwnBook", value, ep.Book);
     } else if (sameWord(name, "BookFile")) {
@@ -660,7 +609,7 @@ void setoptionCommand(Words& words) {
     } else if (sameWord(name, "SyzygyProbeLimit")) {
         if (readSpin(name, value, MIN_PROBE_LIMIT, MAX_PROBE_LIMIT, n)) ep.SyzygyMen = n;
     } else if (sameWord(name, "Move Overhead")) {
-        if (readSpin(name, value, 0, MAX_MOVE_OVERHEAD, n)) session.moveOverhead = n;
+        if (readSpin(name, value, 0, MAX_MOVE_OVERHEAD, n)) options.moveOverhead = n;
     } else if (sameWord(name, "Threads")) {
         if (readSpin(name, value, 1, MAX_THREADS, n)) ep.Threads = n;
     } else if (const LevelOption* level = findLevelOption(name.c_str(), name.size())) {
@@ -675,30 +624,15 @@ void setoptionCommand(Words& words) {
 
 // --- the loop --------------------------------------------------------------
 
-// One line of any length from standard input (the first MAX_LINE bytes
-// kept), without its newline and carriage return. False at end of input.
-bool readCommand(std::string& line) {
-    line.clear();
-    int c = 0;
-    bool any = false;
-    while ((c = std::getc(stdin)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        if (line.size() < MAX_LINE) line += char(c);
-    }
-    while (!line.empty() && (line.back() == '\r')) line.pop_back();
-    return any;
-}
-
 void newGame() {
     finishSearch();
     engineParams.gameOver = 0;
     setStartPosition();
-    session.pliesFromStart = 0;
+    options.pliesFromStart = 0;
     hashClear(engineParams.hashEntries);
 }
 
-// Handle one line; false when it ends the session.
+// Handle one line; false when it ends the options.
 bool uciCommand(const std::string& line) {
     // NUL bytes end the text a C function would see; the rest is noise.
     Words words(line.c_str());
@@ -714,7 +648,7 @@ bool uciCommand(const std::string& line) {
     } else if (word == "debug") {
         std::string v;
         if (words.next(v) && (v == "on" || v == "off"))
-            session.debug = v == "on";
+            options.debug = v == "on";
         else
             sendInfo("debug needs on or off");
     } else if (word == "register") {
@@ -751,16 +685,14 @@ void uciLoop(const char* firstLine) {
 
     ep.xboardMode = 0;
     ep.PostThinking = 1;
-    session = Session();
-    session.maxDepthSetting = ep.MaxDepth >= 1 && ep.MaxDepth <= MAX_PLY ? ep.MaxDepth : MAX_PLY;
-    session.moveTimeSetting = timeControl.maxTime > 0 ? timeControl.maxTime : NO_TIME_LIMIT;
+    options = UciOptions();
+    options.maxDepthSetting = ep.MaxDepth >= 1 && ep.MaxDepth <= MAX_PLY ? ep.MaxDepth : MAX_PLY;
+    options.moveTimeSetting = timeControl.maxTime > 0 ? timeControl.maxTime : NO_TIME_LIMIT;
     if (ep.HashSize < MIN_HASH_MB || ep.HashSize > MAX_HASH_MB) {
-        ep.HashSize = clampInt(ep.HashSize, MIN_HASH_MB, MAX_HASH_MB);
+        ep.HashSize = clampTo<int>(ep.HashSize, MIN_HASH_MB, MAX_HASH_MB);
         ep.hashEntries = hashEntriesFor(ep.HashSize);
     }
-    hashAlloc(ep.hashEntries, ep.HashSize);
-    pawnHashAlloc();
-    if (ep.Syzygy) initTablebases(ep.SyzygyPath);
+    openTables();
     hashClear(ep.hashEntries);
 
     std::string line = firstLine;
@@ -768,7 +700,7 @@ void uciLoop(const char* firstLine) {
     bool more = uciCommand(line);
     while (more) {
         // End of input is quit.
-        if (!readCommand(line)) {
+        if (!readLine(line, MAX_LINE)) {
             finishSearch();
             break;
         }

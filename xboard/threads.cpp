@@ -18,7 +18,9 @@
 #include "frontend/input.h"
 #include "frontend/movetime.h"
 #include "frontend/report.h"
+#include "frontend/session.h"
 #include "search/think.h"
+#include "xboard/commands.h"
 
 namespace vendolino {
 
@@ -31,10 +33,8 @@ namespace {
 char heldText[HELD_LINES][LINE_SIZE];
 int heldCount = 0, heldNext = 0;
 
-// The kind of the search running and its limits, set before its threads
-// start.
+// The kind of the search running, set before its threads start.
 BackgroundSearch runningKind = PONDER_SEARCH;
-SearchLimits runningLimits;
 
 // The search thread writes a byte here when it ends, which wakes a reader
 // waiting for input while the engine thinks on its own move. -1 when the
@@ -47,24 +47,6 @@ bool sameMoveText(const char* a, const char* b) {
     while (la > 0 && a[la - 1] == ' ') --la;
     while (lb > 0 && b[lb - 1] == ' ') --lb;
     return la == lb && std::strncmp(a, b, size_t(la)) == 0;
-}
-
-void stopSearch() { searchInfo.stop = 1; }
-
-bool endsBackgroundSearch(const char* line) {
-    static const char* const Exact[] = {"quit", "force", "undo", "remove", "white", "black"};
-    for (const char* w : Exact)
-        if (isWord(line, w)) return true;
-    return startsWith(line, "result") || startsWith(line, "setboard");
-}
-
-// Lines that end the search for the engine's own move without a move: the
-// game is over or left, or the position is no longer the one searched.
-bool withdrawsMove(const char* line) {
-    static const char* const Exact[] = {"quit", "force", "new", "undo", "remove"};
-    for (const char* w : Exact)
-        if (isWord(line, w)) return true;
-    return startsWith(line, "result") || startsWith(line, "setboard");
 }
 
 void signalSearchEnded() {
@@ -109,22 +91,43 @@ void readWhileThinking() {
         // At the end of input the move still goes out; the command loop
         // then finds the end.
         if (!readLine(line)) return;
-        if (isWord(line, "?")) {
+        switch (backgroundRule(line).thinking) {
+        case WhileThinking::MOVE_NOW:
             stopSearch();
-            continue;
-        }
-        if (clockCommand(line)) {
+            break;
+        case WhileThinking::CLOCK:
+            clockCommand(line);
             std::fflush(stdout);
-            continue;
-        }
-        const bool withdraws = withdrawsMove(line);
-        holdLine(line, withdraws);
-        if (withdraws) {
+            break;
+        case WhileThinking::WITHDRAWS:
+            holdLine(line, true);
             moveWithdrawn = 1;
             stopSearch();
             return;
+        case WhileThinking::HELD:
+            holdLine(line, false);
+            break;
         }
     }
+}
+
+// The opponent's move while pondering: a hit below safePly goes on as the
+// search for the engine's move, with fresh limits, and input is read as for
+// any search of the own move; a hit at safePly or deeper, and a miss, stop
+// the search and leave the line for the loop. During analysis every move
+// is a miss.
+void opponentMoveWhilePondering(const char* line) {
+    const char* move = isMoveText(line) ? line : argumentOf(line, "usermove");
+    if (engineParams.pondering && sameMoveText(move, engineParams.ponderText) &&
+        searchInfo.depth < engineParams.safePly) {
+        engineParams.pendingLine = 0;
+        ponderHit = 1;
+        restartClock(allocateMoveTime(CLOCK_RESERVE), timeControl.moveTimeLimit);
+        readWhileThinking();
+        return;
+    }
+    engineParams.pendingLine = 1;
+    stopSearch();
 }
 
 }  // namespace
@@ -138,27 +141,6 @@ int takeHeldLine(char* line) {
     }
     std::memcpy(line, heldText[heldNext++], LINE_SIZE);
     return 1;
-}
-
-void* ponderThread(void*) {
-    ColumnReporter reporter(ColumnReporter::KEEP_BEST);
-    searchInfo.bestMove = think(runningLimits, reporter);
-    signalSearchEnded();
-    return nullptr;
-}
-
-void* analysisThread(void*) {
-    ColumnReporter reporter(ColumnReporter::KEEP_BEST);
-    searchInfo.bestMove = think(runningLimits, reporter);
-    signalSearchEnded();
-    return nullptr;
-}
-
-void* ownMoveThread(void*) {
-    ColumnReporter reporter(ColumnReporter::KEEP_REPLY);
-    searchInfo.bestMove = think(runningLimits, reporter);
-    signalSearchEnded();
-    return nullptr;
 }
 
 void* inputReader(void* pendingBuffer) {
@@ -178,73 +160,46 @@ void* inputReader(void* pendingBuffer) {
             return nullptr;
         }
         std::memcpy(pending, line, LINE_SIZE);
-        if (isWord(line, "exit")) {
+        switch (backgroundRule(line).pondering) {
+        case WhilePondering::EXIT:
             engineParams.engineSide = SIDE_NONE;
             stopSearch();
             return nullptr;
-        }
-        if (clockCommand(line)) {
+        case WhilePondering::CLOCK:
+            clockCommand(line);
             std::fflush(stdout);
-            if (searchInfo.stop) return nullptr;
-            continue;
-        }
-        // A bare move is a move as the first protocol version sends it.
-        if (startsWith(line, "usermove") || isMoveText(line)) {
-            const char* move = isMoveText(line) ? line : argumentOf(line, "usermove");
-            if (engineParams.pondering && sameMoveText(move, engineParams.ponderText)) {
-                if (searchInfo.depth >= engineParams.safePly) {
-                    engineParams.pendingLine = 1;
-                    stopSearch();
-                } else {
-                    // The search goes on as the real one, with fresh limits,
-                    // and input is read as for any search of the own move.
-                    engineParams.pendingLine = 0;
-                    ponderHit = 1;
-                    restartClock(allocateMoveTime(CLOCK_RESERVE), timeControl.moveTimeLimit);
-                    readWhileThinking();
-                }
-                return nullptr;
-            }
-            engineParams.pendingLine = 1;
-            stopSearch();
+            break;
+        case WhilePondering::MOVE:
+            opponentMoveWhilePondering(line);
             return nullptr;
-        }
-        if (isWord(line, "new")) {
+        case WhilePondering::NEW:
             engineParams.ponderEnabled = 0;
             engineParams.pondering = 0;
             engineParams.pendingLine = 1;
             stopSearch();
             return nullptr;
-        }
-        if (startsWith(line, "easy")) {
+        case WhilePondering::EASY:
             stopSearch();
             engineParams.ponderEnabled = 0;
             return nullptr;
-        }
-        if (isWord(line, "go")) {
-            stopSearch();
-            engineParams.pendingLine = 1;
-            return nullptr;
-        }
-        // A ping is answered at once, as the interface waits for it.
-        if (startsWith(line, "ping")) {
+        case WhilePondering::PING:
+            // Answered at once, as the interface waits for it.
             std::printf("pong%s\n", line + 4);
             std::fflush(stdout);
-            if (searchInfo.stop) return nullptr;
-            continue;
-        }
-        // An analysis plays neither side already: force changes nothing.
-        if (runningKind == ANALYSIS_SEARCH && isWord(line, "force")) {
-            if (searchInfo.stop) return nullptr;
-            continue;
-        }
-        // Lines that end the game or change the position cannot wait for
-        // the search: dropping them would leave the engine thinking after
-        // the game, or on a position the interface no longer shows.
-        if (endsBackgroundSearch(line)) {
+            break;
+        case WhilePondering::FORCE:
+            // An analysis plays neither side already: force changes nothing.
+            if (runningKind == ANALYSIS_SEARCH) break;
+            [[fallthrough]];
+        case WhilePondering::ENDS:
+            // Lines that end the game or change the position cannot wait
+            // for the search: dropping them would leave the engine thinking
+            // after the game, or on a position the interface no longer shows.
             engineParams.pendingLine = 1;
             stopSearch();
             return nullptr;
+        case WhilePondering::IGNORED:
+            break;
         }
         if (searchInfo.stop) return nullptr;
     }
@@ -259,28 +214,30 @@ void readWithoutSearch() {
 }
 
 void runBackgroundSearch(BackgroundSearch kind, const SearchLimits& limits) {
-    static void* (*const Entries[])(void*) = {ponderThread, analysisThread, ownMoveThread};
     ponderHit = 0;
     moveWithdrawn = 0;
     engineParams.pendingLine = 0;
     runningKind = kind;
-    runningLimits = limits;
+    // A search on the opponent's time keeps its best move for the loop; one
+    // for the engine's move keeps the expected reply.
+    ColumnReporter reporter(kind == OWN_SEARCH ? ColumnReporter::KEEP_REPLY
+                                               : ColumnReporter::KEEP_BEST);
     if (pipe(searchEnded) != 0) {
         searchEnded[0] = searchEnded[1] = -1;
         // Without a way to wake the reader the own move is searched here,
         // reading nothing until it is played.
         if (kind == OWN_SEARCH) {
-            ownMoveThread(nullptr);
+            startClock(limits);
+            searchInfo.bestMove = think(limits, reporter);
             return;
         }
     }
-    pthread_t search, input;
+    startSearch(limits, reporter, signalSearchEnded);
+    pthread_t input;
     // Without its threads the engine cannot go on with the game.
-    if (pthread_create(&search, nullptr, Entries[kind], nullptr) != 0)
-        fatalExit("#DEBUG Errore nella creazione del thread %d", 1);
     if (pthread_create(&input, nullptr, inputReader, pendingText) != 0)
         fatalExit("#DEBUG Errore nella creazione del thread %d", 2);
-    pthread_join(search, nullptr);
+    searchInfo.bestMove = joinSearch();
     pthread_join(input, nullptr);
     for (int& fd : searchEnded) {
         if (fd >= 0) close(fd);

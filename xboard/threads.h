@@ -40,20 +40,16 @@ int heldLinesWaiting();
 // 1 and the oldest held line in line (LINE_SIZE bytes), or 0 when none.
 int takeHeldLine(char* line);
 
-// Thread entries: the search on the pondered or analysed position or for
-// the engine's own move, and the reader (argument: the pending line buffer).
-void* ponderThread(void* unused);
-void* analysisThread(void* unused);
-void* ownMoveThread(void* unused);
+// The input thread's entry (argument: the pending line buffer); the search
+// runs on the session's search thread (frontend/session.h).
 void* inputReader(void* pendingBuffer);
 
 // The reader alone, for an analysis that has no position to search: it
 // returns after one line, with what it left as during a search.
 void readWithoutSearch();
 
-// Run a search of the given kind within limits (its clock started by
-// startClock) together with the input reader, and return when both have
-// ended. The search's result is left in searchInfo.bestMove. A thread that
+// Run a search of the given kind within limits (its clock starting now)
+// together with the input reader, and return when both have ended. The search's result is left in searchInfo.bestMove. A thread that
 // cannot be started ends the program with status 1.
 void runBackgroundSearch(BackgroundSearch kind, const SearchLimits& limits);
 

@@ -14,14 +14,14 @@
 #include "book/book.h"
 #include "config/params.h"
 #include "config/runtime.h"
-#include "eval/pawns.h"
 #include "frontend/input.h"
 #include "frontend/levels.h"
 #include "frontend/movetime.h"
+#include "frontend/session.h"
 #include "search/gameend.h"
 #include "search/think.h"
 #include "search/tt.h"
-#include "tablebase/registry.h"
+#include "xboard/commands.h"
 #include "xboard/threads.h"
 
 namespace vendolino {
@@ -47,9 +47,7 @@ struct PonderAnswer {
 };
 PonderAnswer ponderAnswer{};
 
-std::int32_t clampInt(long long v) {
-    return std::int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
-}
+std::int32_t clamp32(long long v) { return clampTo<std::int32_t>(v, INT32_MIN, INT32_MAX); }
 
 void printTwice(const char* text) {
     std::printf("%s\n", text);
@@ -114,10 +112,10 @@ void levelCommand(const char* args) {
     if (incFraction) std::printf(".%02d", int(incFraction));
     std::printf("\n");
 
-    const std::int32_t base = clampInt(6000LL * minutes + 100LL * seconds);
+    const std::int32_t base = clamp32(6000LL * minutes + 100LL * seconds);
     timeControl.ownTime = base;
     timeControl.oppTime = base;
-    timeControl.increment = clampInt(100LL * incWhole + incFraction);
+    timeControl.increment = clamp32(100LL * incWhole + incFraction);
     timeControl.movesPerControl = moves;
 }
 
@@ -174,10 +172,8 @@ void engineMove() {
     // 5. Search, reading input meanwhile; a line that makes the move
     // pointless withdraws it and is handled next.
     allocateMoveTime(CLOCK_RESERVE);
-    const SearchLimits limits = clockLimits();
-    startClock(limits);
     searchInfo.ponderMove = 0;
-    runBackgroundSearch(OWN_SEARCH, limits);
+    runBackgroundSearch(OWN_SEARCH, clockLimits());
     if (moveWithdrawn) return;
     for (;;) {
         ep.pendingLine = 0;
@@ -211,9 +207,7 @@ void engineMove() {
         std::printf("Hint: %s\n", ep.ponderText);
         std::fflush(stdout);
         ep.pondering = 1;
-        const SearchLimits ponderLimits = clockLimits();
-        startClock(ponderLimits);
-        runBackgroundSearch(PONDER_SEARCH, ponderLimits);
+        runBackgroundSearch(PONDER_SEARCH, clockLimits());
 
         if (ponderHit) {
             // The opponent played the ponder move, which stays on the stack
@@ -275,13 +269,11 @@ void analyze() {
     bool idle = false;
     for (;;) {
         ep.engineSide = SIDE_NONE;
-        const SearchLimits limits = clockLimits();
-        startClock(limits);
         pendingText[0] = '\0';
         if (idle)
             readWithoutSearch();
         else
-            runBackgroundSearch(ANALYSIS_SEARCH, limits);
+            runBackgroundSearch(ANALYSIS_SEARCH, clockLimits());
         if (isWord(pendingText, "exit")) return;
         if (!ep.pendingLine) continue;
         const bool setboard = startsWith(pendingText, "setboard");
@@ -402,7 +394,7 @@ int cmdDepth(const char* line) {
 int cmdMoveTime(const char* line) {
     std::int32_t n = 0;
     if (wordNumber(line, "st", n) && n > 0) {
-        timeControl.moveTimeLimit = clampInt(100LL * n);
+        timeControl.moveTimeLimit = clamp32(100LL * n);
         std::printf("#DEBUG movetime:%d\n", int(n));
     } else {
         printTwice("Error (movetime out of bound): Insert movetime > 0 ");
@@ -411,12 +403,9 @@ int cmdMoveTime(const char* line) {
 }
 
 int cmdMemory(const char* line) {
-    EngineParams& ep = engineParams;
     std::int32_t n = 0;
     if (wordNumber(line, "memory", n) && n >= MIN_HASH_MB && n <= MAX_HASH_MB) {
-        ep.HashSize = n;
-        ep.hashEntries = hashEntriesFor(n);
-        hashAlloc(ep.hashEntries, ep.HashSize);
+        resizeHash(n);
     } else {
         std::printf("Error: insert a number between %d and %d \n", int(MIN_HASH_MB), int(MAX_HASH_MB));
         std::printf("tellusererror Error (size out of bound): Insert size between %d and %d\n",
@@ -496,71 +485,97 @@ int cmdUsermove(const char* line) { return usermoveCommand(argumentOf(line, "use
 // "?" (move now) while the engine is not thinking on its move.
 int cmdIgnore(const char*) { return READ_NEXT; }
 
-// A row of the command table: the word, how it meets the line, and what
-// runs; the handler says what the loop does next.
+int cmdUnknown(const char* line) {
+    std::printf("Error (unknown command): %s\n", line);
+    return CHECK_MOVE;
+}
+
+// The game is over once the interface says so, whatever ended it (a flag
+// fall, an adjudication): the engine must not move after it.
+int cmdResult(const char* line) {
+    engineParams.gameOver = 1;
+    return cmdUnknown(line);
+}
+
+// A row of the command table: the word, how it meets the line, what runs
+// (the handler says what the loop does next), and what the input reader
+// does with the line while a search runs beside it.
 struct XbCommand {
     const char* word;
     Match match;
     int (*handler)(const char* line);
+    BackgroundRule background;
 };
+
+using P = WhilePondering;
+using T = WhileThinking;
 
 // Tried in this order; the first row that matches runs.
 const XbCommand Commands[] = {
-    {"protover", PREFIX, cmdProtover},
-    {"new", EXACT, cmdNew},
-    {"post", EXACT, cmdPost},
-    {"nopost", EXACT, cmdNoPost},
-    {"undo", EXACT, cmdUndo},
-    {"white", EXACT, cmdWhite},
-    {"black", EXACT, cmdBlack},
-    {"go", EXACT, cmdGo},
-    {"force", EXACT, cmdForce},
-    {".", EXACT, cmdStat},
-    {"analyze", EXACT, cmdAnalyze},
-    {"exit", EXACT, cmdExit},
-    {"setboard", PREFIX, cmdSetboard},
-    {"sd", PREFIX, cmdDepth},
-    {"st", PREFIX, cmdMoveTime},
-    {"memory", PREFIX, cmdMemory},
-    {"hard", PREFIX, cmdHard},
-    {"easy", PREFIX, cmdEasy},
-    {"level", PREFIX, cmdLevel},
-    {"time", PREFIX, cmdClock},
-    {"otim", PREFIX, cmdClock},
-    {"ping", PREFIX, cmdPing},
-    {"name", PREFIX, cmdName},
-    {"setvalue", PREFIX, cmdSetvalue},
-    {"option", PREFIX, cmdOption},
-    {"quit", EXACT, cmdQuit},
-    {"usermove", PREFIX, cmdUsermove},
-    {"?", EXACT, cmdIgnore},
+    {"protover", PREFIX, cmdProtover, {P::IGNORED, T::HELD}},
+    {"new", EXACT, cmdNew, {P::NEW, T::WITHDRAWS}},
+    {"post", EXACT, cmdPost, {P::IGNORED, T::HELD}},
+    {"nopost", EXACT, cmdNoPost, {P::IGNORED, T::HELD}},
+    {"undo", EXACT, cmdUndo, {P::ENDS, T::WITHDRAWS}},
+    {"white", EXACT, cmdWhite, {P::ENDS, T::HELD}},
+    {"black", EXACT, cmdBlack, {P::ENDS, T::HELD}},
+    {"go", EXACT, cmdGo, {P::ENDS, T::HELD}},
+    {"force", EXACT, cmdForce, {P::FORCE, T::WITHDRAWS}},
+    {".", EXACT, cmdStat, {P::IGNORED, T::HELD}},
+    {"analyze", EXACT, cmdAnalyze, {P::IGNORED, T::HELD}},
+    {"exit", EXACT, cmdExit, {P::EXIT, T::HELD}},
+    {"setboard", PREFIX, cmdSetboard, {P::ENDS, T::WITHDRAWS}},
+    {"sd", PREFIX, cmdDepth, {P::IGNORED, T::HELD}},
+    {"st", PREFIX, cmdMoveTime, {P::IGNORED, T::HELD}},
+    {"memory", PREFIX, cmdMemory, {P::IGNORED, T::HELD}},
+    {"hard", PREFIX, cmdHard, {P::IGNORED, T::HELD}},
+    {"easy", PREFIX, cmdEasy, {P::EASY, T::HELD}},
+    {"level", PREFIX, cmdLevel, {P::IGNORED, T::HELD}},
+    {"time", PREFIX, cmdClock, {P::CLOCK, T::CLOCK}},
+    {"otim", PREFIX, cmdClock, {P::CLOCK, T::CLOCK}},
+    {"ping", PREFIX, cmdPing, {P::PING, T::HELD}},
+    {"name", PREFIX, cmdName, {P::IGNORED, T::HELD}},
+    {"setvalue", PREFIX, cmdSetvalue, {P::IGNORED, T::HELD}},
+    // A new level ends pondering, to search with it from the next move;
+    // analysis goes on at its level.
+    {"option", PREFIX, cmdOption, {P::FORCE, T::HELD}},
+    {"quit", EXACT, cmdQuit, {P::ENDS, T::WITHDRAWS}},
+    {"usermove", PREFIX, cmdUsermove, {P::MOVE, T::HELD}},
+    {"?", EXACT, cmdIgnore, {P::IGNORED, T::MOVE_NOW}},
+    {"remove", EXACT, cmdUnknown, {P::ENDS, T::WITHDRAWS}},
+    {"result", PREFIX, cmdResult, {P::ENDS, T::WITHDRAWS}},
 };
 
-int command(const char* line) {
+const XbCommand* findCommand(const char* line) {
     for (const XbCommand& c : Commands)
-        if (matchesWord(line, c.word, c.match)) return c.handler(line);
+        if (matchesWord(line, c.word, c.match)) return &c;
+    return nullptr;
+}
+
+int command(const char* line) {
+    if (const XbCommand* c = findCommand(line)) return c->handler(line);
     // The first protocol version sends the opponent's moves bare.
     if (isMoveText(line) && opponentMove(line)) {
         std::fflush(stdout);
         return CHECK_MOVE;
     }
-    // The game is over once the interface says so, whatever ended it (a
-    // flag fall, an adjudication): the engine must not move after it.
-    if (startsWith(line, "result")) engineParams.gameOver = 1;
-    std::printf("Error (unknown command): %s\n", line);
-    return CHECK_MOVE;
+    return cmdUnknown(line);
 }
 
 }  // namespace
+
+BackgroundRule backgroundRule(const char* line) {
+    if (const XbCommand* c = findCommand(line)) return c->background;
+    if (isMoveText(line)) return {WhilePondering::MOVE, WhileThinking::HELD};
+    return {WhilePondering::IGNORED, WhileThinking::HELD};
+}
 
 void xboardLoop() {
     EngineParams& ep = engineParams;
     // The GUI interrupts the engine before passing on each opponent move;
     // the default action would end the program.
     std::signal(SIGINT, SIG_IGN);
-    hashAlloc(ep.hashEntries, ep.HashSize);
-    pawnHashAlloc();
-    if (ep.Syzygy) initTablebases(ep.SyzygyPath);
+    openTables();
     hashClear(ep.hashEntries);
 
     for (;;) {

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <string>
+#include <vector>
 
 using namespace vendolino;
 
@@ -74,3 +75,45 @@ TEST(FrontendInput, MoveShape) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> split(const char* line) {
+    Words words(line);
+    std::vector<std::string> out;
+    std::string w;
+    while (words.next(w)) out.push_back(w);
+    return out;
+}
+
+}  // namespace
+
+// The word splitter of the UCI loop: blanks and tabs, the rest of a line.
+TEST(FrontendInput, SplitWords) {
+    EXPECT_EQ(split("  go  wtime\t100 "), (std::vector<std::string>{"go", "wtime", "100"}));
+    EXPECT_TRUE(split(" \t ").empty());
+    Words w("setoption name Move Overhead value  30 \t");
+    std::string first, second;
+    ASSERT_TRUE(w.next(first) && w.next(second));
+    EXPECT_EQ(second, "name");
+    EXPECT_EQ(w.rest(), "Move Overhead value  30");
+}
+
+TEST(FrontendInput, WholeNumberAndClamp) {
+    const struct {
+        const char* word;
+        bool ok;
+        std::int64_t value;
+    } cases[] = {{"30", true, 30},    {"-7", true, -7}, {"+4", true, 4},
+                 {"30x", false, 99},  {"", false, 99},  {"x", false, 99},
+                 {"99999999999", true, INT32_MAX}};
+    for (const auto& c : cases) {
+        std::int64_t v = 99;
+        EXPECT_EQ(wholeNumber(c.word, v), c.ok) << c.word;
+        EXPECT_EQ(v, c.value) << c.word;
+    }
+    EXPECT_EQ(clampTo<int>(-5, 1, 64), 1);
+    EXPECT_EQ(clampTo<int>(65, 1, 64), 64);
+    EXPECT_EQ(clampTo<int>(7, 1, 64), 7);
+    EXPECT_EQ(clampTo<std::int32_t>(1LL << 40, INT32_MIN, INT32_MAX), INT32_MAX);
+}

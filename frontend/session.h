@@ -1,0 +1,41 @@
+// The engine's session below the front ends: the tables, allocated on entry
+// to a front end and resized by its memory command, and the one search
+// thread that searches while the front end reads its input. Every front end
+// (console, xboard, UCI) uses these; a new front end needs nothing else to
+// search.
+#pragma once
+
+#include <cstdint>
+
+#include "search/limits.h"
+#include "search/report.h"
+
+namespace vendolino {
+
+// On entry to a front end: the transposition table and the pawn hash with
+// the configured sizes, and the tablebases under SyzygyPath when Syzygy is
+// on.
+void openTables();
+
+// The memory command: the HashSize setting and a table of that many
+// megabytes (the old one freed).
+void resizeHash(std::int32_t megabytes);
+
+// Start think(limits, reporter) on the search thread, with its clock
+// started now (startClock). One search at a time: the previous one must
+// have been joined. onEnd, when given, runs on the search thread after
+// the search. A thread that cannot be started ends the program with
+// status 1. reporter must live until the search is joined.
+void startSearch(const SearchLimits& limits, SearchReporter& reporter, void (*onEnd)() = nullptr);
+
+// Tell the running search to unwind (any thread may).
+void stopSearch();
+
+// Wait until the search thread has ended; the move its search returned
+// (0 when none was started).
+Mossa joinSearch();
+
+// A search was started and not yet joined.
+bool searchStarted();
+
+}  // namespace vendolino
