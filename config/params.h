@@ -62,7 +62,7 @@ constexpr std::int32_t MAX_THREADS = 64;
 // The Elo range of the strength setting (its top is full strength) and
 // the skill levels mapped onto it.
 constexpr std::int32_t MIN_ELO = 800;
-constexpr std::int32_t MAX_ELO = 1900;
+constexpr std::int32_t MAX_ELO = 1850;
 constexpr std::int32_t SKILL_LEVEL_MAX = 20;
 constexpr std::int32_t MAX_STRENGTH_SEED = 0x7FFFFFFF;
 

@@ -50,20 +50,20 @@ class StrengthPlot(unittest.TestCase):
             "1200 level 1400 20 8 72 10   # 24 % of the points\n"
             "full anchor 1850 60 20 20 300\n"
             "full anchor 2000 30 20 50 300\n"))
-        known = self.sp.measure(rows, 1900)
+        known = self.sp.measure(rows, 1850)
         self.assertAlmostEqual(known[1400][0], 1400.0, delta=0.5)
         self.assertAlmostEqual(known[1200][0], 1400 - 200, delta=3)
         # The level below carries the interval of the one above along.
         self.assertGreater(known[1200][1], rows[1]["se"] * 0.99)
         self.assertGreater(known[1200][1], known[1400][1])
         # Two matches of full strength: between their two estimates.
-        full = known[1900][0]
+        full = known[1850][0]
         self.assertTrue(rows[3]["elo"] < full < rows[2]["elo"], (rows[3]["elo"], full, rows[2]["elo"]))
 
     def test_a_level_without_its_opponent_is_an_error(self):
         rows = self.sp.read_rows(self.write("1000 level 1200 10 0 10 5\n"))
         with self.assertRaises(SystemExit):
-            self.sp.measure(rows, 1900)
+            self.sp.measure(rows, 1850)
 
     def test_table_and_png(self):
         results = self.write("1400 anchor 1400 45 10 45 20\n1200 level 1400 24 0 76 10\n"

@@ -26,8 +26,10 @@ TEST(StrengthMap, SkillLevelsStepEvenlyOverTheEloRange) {
     struct Case {
         std::int32_t skill, elo;
     };
-    const Case cases[] = {{0, MIN_ELO},  {1, MIN_ELO + 55}, {10, MIN_ELO + 550}, {19, MAX_ELO - 55},
-                          {20, MAX_ELO}, {-3, MIN_ELO},     {21, MAX_ELO}};
+    // 1050 Elo in twenty steps of 52.5, the halves dropped.
+    const Case cases[] = {{0, 800},  {1, 852},  {2, 905}, {10, 1325}, {19, 1797},
+                          {20, 1850}, {-3, 800}, {21, 1850}};
+    static_assert(MIN_ELO == 800 && MAX_ELO == 1850);
     for (const Case& c : cases) EXPECT_EQ(skillElo(c.skill), c.elo) << c.skill;
 }
 
@@ -163,11 +165,15 @@ TEST_F(StrengthThink, BudgetSeedAndVariety) {
     EXPECT_GE(moves.size(), 3u);
     for (std::int32_t elo : {MIN_ELO, 1200, 1600, MAX_ELO - 50}) {
         const StrengthPlan plan = strengthPlan(elo, 3);
+        // The first two iterations always complete, whatever they cost.
+        Kept firstTwo;
+        play(Middlegame, elo, 3, firstTwo, STRENGTH_MIN_DEPTH);
+        const std::uint64_t floor = searchNodes;
         play(Middlegame, elo, 3);
-        // A stop poll looks at the budget once in 1024 nodes of an
-        // iteration, and the search unwinds after it; the first two
-        // iterations always complete.
-        EXPECT_LE(searchNodes, std::max<std::uint64_t>(plan.nodes + 2048, 6000)) << elo;
+        // A stop poll looks at the budget when an iteration's node count
+        // is a multiple of 1024, which a move taken back at once may skip,
+        // and the search unwinds after it.
+        EXPECT_LE(searchNodes, std::max<std::uint64_t>(plan.nodes + 4096, floor)) << elo;
         EXPECT_GE(searchInfo.depth, STRENGTH_MIN_DEPTH) << elo;
         EXPECT_LE(searchInfo.depth, plan.maxDepth) << elo;
     }

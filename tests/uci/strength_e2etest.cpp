@@ -39,7 +39,7 @@ TEST(UciStrength, OptionsAreListedAndTakeTheSettingsFile) {
     ASSERT_TRUE(s.ready()) << s.transcript();
     for (const char* line :
          {"option name UCI_LimitStrength type check default true\n",
-          "option name UCI_Elo type spin default 1234 min 800 max 1900\n",
+          "option name UCI_Elo type spin default 1234 min 800 max 1850\n",
           "option name Skill Level type spin default 7 min 0 max 20\n",
           "option name Strength Seed type spin default 99 min 0 max 2147483647\n"})
         EXPECT_NE(s.transcript().find(line), std::string::npos) << line << s.transcript();
@@ -54,7 +54,7 @@ TEST(UciStrength, BadValuesAreRefusedOrClamped) {
     };
     const Case cases[] = {
         {"setoption name UCI_Elo value 500", "^info string UCI_Elo 500 is out of range, set to 800$"},
-        {"setoption name UCI_Elo value 3000", "^info string UCI_Elo 3000 is out of range, set to 1900$"},
+        {"setoption name UCI_Elo value 3000", "^info string UCI_Elo 3000 is out of range, set to 1850$"},
         {"setoption name UCI_Elo value strong", "^info string UCI_Elo needs a number, not \"strong\"$"},
         {"setoption name Skill Level value 21", "^info string Skill Level 21 is out of range, set to 20$"},
         {"setoption name skill level value -1", "^info string skill level -1 is out of range, set to 0$"},

@@ -91,7 +91,7 @@ TEST(UciEntry, HandshakeAfterTheBannerListsEveryOption) {
         "option name Move Overhead type spin default 30 min 0 max 5000",
         "option name Threads type spin default 1 min 1 max 64",
         "option name UCI_LimitStrength type check default false",
-        "option name UCI_Elo type spin default 1900 min 800 max 1900",
+        "option name UCI_Elo type spin default 1850 min 800 max 1850",
         "option name Skill Level type spin default 20 min 0 max 20",
         "option name Strength Seed type spin default 0 min 0 max 2147483647",
         "uciok",

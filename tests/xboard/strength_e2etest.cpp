@@ -75,7 +75,7 @@ TEST(XboardStrength, FeaturesComeBeforeDoneAndShowTheSettings) {
     s.send("protover 2");
     const std::vector<std::string> expected = {
         "feature option=\"UCI_LimitStrength -check 1\"",
-        "feature option=\"UCI_Elo -spin 1000 800 1900\"",
+        "feature option=\"UCI_Elo -spin 1000 800 1850\"",
         "feature option=\"Skill Level -spin 3 0 20\"",
         "feature option=\"Strength Seed -spin 0 0 2147483647\"",
     };
@@ -97,7 +97,7 @@ TEST(XboardStrength, OptionSetsTheLevelAndRefusesBadValues) {
     Scratch dir;
     XbSession s(dir.dir);
     startXboard(s);
-    const std::string bound = "Error (option out of bound): Insert UCI_Elo between 800 and 1900";
+    const std::string bound = "Error (option out of bound): Insert UCI_Elo between 800 and 1850";
     struct Case {
         const char* line;
         std::vector<std::string> answer;
@@ -165,8 +165,8 @@ TEST(ConsoleStrength, EloAndSkillCommandsAndTheSettingsFile) {
     const std::vector<Case> cases = {
         {"", "elo 800\n", {"Elo set with value 800"}, false},
         {"", "elo 800\nelo 5000\nelo\n",
-         {"Elo set with value 800", "Error: insert a number between 800 and 1900 ",
-          "Error: insert a number between 800 and 1900 "}, false},
+         {"Elo set with value 800", "Error: insert a number between 800 and 1850 ",
+          "Error: insert a number between 800 and 1850 "}, false},
         {"", "skill 0\nskill 21\n", {"Skill level set with value 0", "Error: insert a number between 0 and 20 "}, false},
         {"", "elo 800\nskill 20\n", {"Elo set with value 800", "Skill level set with value 20"}, true},
         {"LimitStrength=1\nElo=800\n", "", {}, false},
