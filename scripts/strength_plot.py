@@ -14,7 +14,10 @@ Elo is the opponent's Elo plus the difference its score gives, with a 95 %
 interval from the spread of the game results (wins, draws and losses); an own
 level as the opponent brings its measured Elo and interval along. A setting
 measured in more than one match takes the mean of its estimates weighted by
-their precision.
+their precision; against the anchor, when two of its levels bracket the
+setting (one scored at least 50 %, another less), only the closest such pair
+counts, since the anchor's scale is not linear over a wide range. The rows
+left out of a setting's estimate are marked in the table.
 """
 
 import math
@@ -56,8 +59,23 @@ def match_estimate(row):
     return s, diff, (hi - lo) / (2 * Z95)
 
 
+def bracketing(rows):
+    """Of several anchor matches of one setting, the closest pair on both
+    sides of 50 %; all of them when there is no such pair."""
+    above = [r for r in rows if match_estimate(r)[0] >= 0.5]
+    below = [r for r in rows if match_estimate(r)[0] < 0.5]
+    if not above or not below:
+        return rows
+    return [max(above, key=lambda r: r["opponent"]), min(below, key=lambda r: r["opponent"])]
+
+
 def measure(rows, max_elo):
     """Measured Elo and standard error of every setting, the anchors first."""
+    for setting in {r["setting"] for r in rows}:
+        anchors = [r for r in rows if r["setting"] == setting and r["kind"] == "anchor"]
+        kept = bracketing(anchors) if len(anchors) > 2 else anchors
+        for r in anchors:
+            r["joined"] = r in kept
     known = {}
     pending = list(rows)
     while pending:
@@ -72,14 +90,16 @@ def measure(rows, max_elo):
                 base, base_se = known[row["opponent"]][0], known[row["opponent"]][1]
             row.update(score=s, diff=diff, elo=base + diff, se=math.hypot(se, base_se))
             key = max_elo if row["setting"] == "full" else int(row["setting"])
+            pending.remove(row)
+            progress = True
+            if not row.get("joined", True):
+                continue
             if key in known:
                 e0, s0 = known[key]
                 w0, w1 = 1 / s0 ** 2, 1 / row["se"] ** 2
                 known[key] = ((e0 * w0 + row["elo"] * w1) / (w0 + w1), math.sqrt(1 / (w0 + w1)))
             else:
                 known[key] = (row["elo"], row["se"])
-            pending.remove(row)
-            progress = True
         if not progress:
             raise SystemExit("a row's opponent level is measured by no other row")
     return known
@@ -103,9 +123,10 @@ def table(rows, known, max_elo):
                else f"our `UCI_Elo` {r['opponent']}")
         setting = "full strength" if r["setting"] == "full" else f"`UCI_Elo` {r['setting']}"
         half = Z95 * match_estimate(r)[2]
+        left_out = "" if r.get("joined", True) else " (not joined)"
         print(f"| {setting} | {opp} | {n} | +{r['wins']} ={r['draws']} -{r['losses']} "
               f"({100 * r['score']:.1f} %) | {r['diff']:+.0f} ± {half:.0f} | "
-              f"{r['elo']:.0f} ± {Z95 * r['se']:.0f} | {r['ms']:.0f} ms |")
+              f"{r['elo']:.0f} ± {Z95 * r['se']:.0f}{left_out} | {r['ms']:.0f} ms |")
     print()
     print("| setting | measured Elo (95 %) |")
     print("|---|---|")

@@ -60,6 +60,19 @@ class StrengthPlot(unittest.TestCase):
         full = known[1850][0]
         self.assertTrue(rows[3]["elo"] < full < rows[2]["elo"], (rows[3]["elo"], full, rows[2]["elo"]))
 
+    def test_only_the_closest_bracket_counts(self):
+        table = ("full anchor 1800 80 0 20 300\nfull anchor 1850 60 20 20 300\n"
+                 "full anchor 2000 30 20 50 300\nfull anchor 2200 5 0 95 300\n")
+        rows = self.sp.read_rows(self.write(table))
+        known = self.sp.measure(rows, 1850)
+        self.assertEqual([r["joined"] for r in rows], [False, True, True, False])
+        pair = self.sp.measure(self.sp.read_rows(self.write(
+            "full anchor 1850 60 20 20 300\nfull anchor 2000 30 20 50 300\n")), 1850)
+        self.assertAlmostEqual(known[1850][0], pair[1850][0], delta=0.01)
+        out = subprocess.run([sys.executable, SCRIPT, "--table", self.write(table)], check=True,
+                             capture_output=True, text=True).stdout
+        self.assertEqual(out.count("(not joined)"), 2)
+
     def test_a_level_without_its_opponent_is_an_error(self):
         rows = self.sp.read_rows(self.write("1000 level 1200 10 0 10 5\n"))
         with self.assertRaises(SystemExit):
