@@ -56,6 +56,12 @@ void readParams(const char* fileName) {
 
     e.safePly = inRange(iniGetInteger("ENGINE", "safePly", 10, fileName), 2, MAX_PLY, 10);
     e.Threads = inRange(iniGetInteger("ENGINE", "Threads", 1, fileName), 1, MAX_THREADS, 1);
+    e.LimitStrength = iniGetBool("ENGINE", "LimitStrength", 0, fileName);
+    e.Elo = inRange(iniGetInteger("ENGINE", "Elo", MAX_ELO, fileName), MIN_ELO, MAX_ELO, MAX_ELO);
+    e.SkillLevel = inRange(iniGetInteger("ENGINE", "SkillLevel", SKILL_LEVEL_MAX, fileName), 0,
+                           SKILL_LEVEL_MAX, SKILL_LEVEL_MAX);
+    e.StrengthSeed = inRange(iniGetInteger("ENGINE", "StrengthSeed", 0, fileName), 0,
+                             MAX_STRENGTH_SEED, 0);
 
     iniGetString("BOOK", "BookFile", "book.bin", e.BookFile, sizeof e.BookFile, fileName);
     e.Book = iniGetBool("BOOK", "Book", 1, fileName);

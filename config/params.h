@@ -23,6 +23,14 @@ struct EngineParams {
     std::int32_t safePly;
     std::int32_t PostThinking;
     std::int32_t Threads;  // search threads, the main one included
+    // Playing strength: with LimitStrength on the engine plays at about Elo,
+    // otherwise at SkillLevel (SKILL_LEVEL_MAX, the default, is full
+    // strength). StrengthSeed picks the weaker levels' choices: the same
+    // seed plays the same games; 0 draws a new seed for every search.
+    std::int32_t LimitStrength;
+    std::int32_t Elo;
+    std::int32_t SkillLevel;
+    std::int32_t StrengthSeed;
 
     // Run-time state, never read from the file. Fields the ponder and input
     // threads share are atomic.
@@ -56,6 +64,13 @@ constexpr std::int32_t MAX_THREADS = 64;
 
 // Most lines a search shows per iteration (MultiPV).
 constexpr std::int32_t MAX_LINES = 256;
+
+// The Elo range of the strength setting (its top is full strength) and
+// the skill levels mapped onto it.
+constexpr std::int32_t MIN_ELO = 800;
+constexpr std::int32_t MAX_ELO = 1850;
+constexpr std::int32_t SKILL_LEVEL_MAX = 20;
+constexpr std::int32_t MAX_STRENGTH_SEED = 0x7FFFFFFF;
 
 // The engine plays neither colour.
 constexpr std::uint8_t SIDE_NONE = 99;

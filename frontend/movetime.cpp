@@ -5,6 +5,7 @@
 
 #include "config/params.h"
 #include "config/runtime.h"
+#include "search/strength.h"
 #include "search/timectl.h"
 
 namespace vendolino {
@@ -27,6 +28,7 @@ SearchLimits clockLimits() {
     limits.moveTimeLimit = timeControl.moveTimeLimit;
     // Lines nobody sees are not searched.
     if (engineParams.PostThinking == 1 && engineParams.multiPV > 1) limits.multiPV = engineParams.multiPV;
+    setStrengthLimits(limits, strengthSettingOf(engineParams));
     return limits;
 }
 

@@ -15,8 +15,9 @@ namespace vendolino {
 std::int32_t allocateMoveTime(std::int32_t reserve);
 
 // The limits of a console or xboard search: the time limits of
-// timeControl (the last allocation and the hard limit per move), and the
-// multiPV setting's lines while thinking lines are shown.
+// timeControl (the last allocation and the hard limit per move), the
+// multiPV setting's lines while thinking lines are shown, and the playing
+// level of the settings.
 SearchLimits clockLimits();
 
 }  // namespace vendolino

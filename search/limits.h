@@ -62,9 +62,11 @@ struct SearchLimits {
 
     // Principal variations reported per iteration; only 1 is searched so far.
     int multiPV = 1;
-    // Room for a strength limit (playing below full strength); 0 is full
-    // strength, the only one so far.
+    // The level to play at, as an Elo of the strength map (search/strength.h):
+    // 0, or the map's top, is full strength. strengthSeed picks a weaker
+    // level's choices (the same seed, the same moves); 0 takes a new seed.
     int strength = 0;
+    std::int32_t strengthSeed = 0;
 };
 
 // State of the running search: the main thread's makeMove counts its

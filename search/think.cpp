@@ -16,6 +16,7 @@
 #include "board/pivotsort.h"
 #include "search/search.h"
 #include "search/smp.h"
+#include "search/strength.h"
 #include "search/timectl.h"
 #include "search/tt.h"
 #include "tablebase/rootfilter.h"
@@ -120,6 +121,18 @@ void reportLine(SearchReporter& reporter, int depth, int score, int searchScore,
     reporter.completedLine(line);
 }
 
+// The move a weaker level plays after its iterations, in place of best,
+// and the reply it expects; a move other than best gets a line of its own.
+Mossa playStrengthMove(const StrengthPlan& plan, SearchReporter& reporter, int depth, Mossa best,
+                       Mossa& ponder) {
+    std::int32_t score = 0;
+    const Mossa chosen = chooseStrengthMove(plan, currentPosition->key, gs_lineH, score);
+    if (chosen == 0 || chosen == best) return best;
+    ponder = gs_lineH.count >= 2 ? gs_lineH.argmove[1] : 0;
+    reportLine(reporter, depth, score, score, Bound::EXACT, false);
+    return chosen;
+}
+
 }  // namespace
 
 void startClock(const SearchLimits& limits) { startClock(limits, getTimeMs()); }
@@ -200,6 +213,9 @@ std::int16_t rootSearch(SearchThread& t, RootMove* list, int count, std::int16_t
 Mossa think(const SearchLimits& limits, SearchReporter& reporter) {
     makeRoomForGameMove();
 
+    // A weaker level than full strength, when the front end asks for one.
+    const StrengthPlan plan = strengthPlanOf(strengthOfLimits(limits));
+
     // Fresh tables and the legal root moves.
     searchInfo.depth = 0;
     iterationCompleted = false;
@@ -234,10 +250,11 @@ Mossa think(const SearchLimits& limits, SearchReporter& reporter) {
 
     // Tablebase root: with few pieces left only the moves that keep the
     // result are searched, fastest zeroing first, and the tree needs no probes.
-    std::int16_t tbMen = std::int16_t(engineParams.SyzygyMen);
+    // A weaker level plays its endgames without the tables.
+    std::int16_t tbMen = std::int16_t(plan.limited ? 0 : engineParams.SyzygyMen);
     bool tbRoot = false;
     std::int32_t tbScore = 0;
-    if (engineParams.Syzygy != 0 &&
+    if (!plan.limited && engineParams.Syzygy != 0 &&
         popCount(occupied(currentPosition)) <= engineParams.SyzygyMen) {
         std::int32_t dtz = 0;
         const int probed = count;
@@ -250,16 +267,26 @@ Mossa think(const SearchLimits& limits, SearchReporter& reporter) {
     }
 
     // Deepen with an aspiration window around the last score, helper
-    // threads beside.
+    // threads beside. A weaker level deepens alone, with the full window,
+    // within its depth limit and, after its first iterations, its node
+    // budget.
     int depth = limits.minDepth > 0 ? limits.minDepth : engineParams.MinDepth;
-    const int maxDepth = limits.depth > 0 ? limits.depth : engineParams.MaxDepth;
-    const int helpers = count > 0 ? startHelpers(list, count, tbMen != 0, depth, maxDepth) : 0;
+    int maxDepth = limits.depth > 0 ? limits.depth : engineParams.MaxDepth;
+    const std::uint64_t nodeLimit = stopLimits.nodes;
+    if (plan.limited) {
+        if (plan.maxDepth < maxDepth) maxDepth = plan.maxDepth;
+        if (depth > maxDepth) depth = maxDepth;
+    }
+    const int helpers = count > 0 && !plan.limited
+                            ? startHelpers(list, count, tbMen != 0, depth, maxDepth)
+                            : 0;
     helperNodesCounted = helperNodes();
     int alpha = -FULL_WINDOW, beta = FULL_WINDOW;
     Mossa best = 0, ponder = 0;
     bool completed = false;
     const int lines = limits.multiPV < count ? limits.multiPV : count;
     int peakDepth = 0;
+    int completedDepth = 0;
     rootReporter = &reporter;
     while (depth <= maxDepth) {
         // More than half the time for the move gone (and a second): on a
@@ -270,7 +297,7 @@ Mossa think(const SearchLimits& limits, SearchReporter& reporter) {
         const bool pastHalf = planned != NO_MS_LIMIT
                                   ? ms > EARLY_STOP_MIN_TIME * 10 && planned / ms == 1
                                   : elapsed > EARLY_STOP_MIN_TIME && stopLimits.allocatedTime / elapsed == 1;
-        if (pastHalf && alpha != -FULL_WINDOW && beta != FULL_WINDOW) {
+        if (pastHalf && (plan.limited || (alpha != -FULL_WINDOW && beta != FULL_WINDOW))) {
             searchInfo.stop = 1;
             break;
         }
@@ -285,15 +312,19 @@ Mossa think(const SearchLimits& limits, SearchReporter& reporter) {
         if (depth > 2 && tbMen != 0 && count > 1) sortByScore(list, 0, count - 1);
 
         const int score =
-            lines > 1 ? searchLines(list, count, lines, depth, tbMen)
-                      : rootSearch(mainThread, list, count, std::int16_t(depth), std::int16_t(alpha),
-                                   std::int16_t(beta), gs_lineH, MATE_BOUND, tbMen);
+            plan.limited
+                ? strengthRootSearch(mainThread, list, count, std::int16_t(depth), plan.margin,
+                                     gs_lineH, MATE_BOUND, tbMen)
+            : lines > 1 ? searchLines(list, count, lines, depth, tbMen)
+                        : rootSearch(mainThread, list, count, std::int16_t(depth), std::int16_t(alpha),
+                                     std::int16_t(beta), gs_lineH, MATE_BOUND, tbMen);
         countNodes();
         if (searchInfo.stop) break;
 
         best = gs_lineH.argmove[0];
         completed = true;
         iterationCompleted = true;
+        completedDepth = depth;
         if (helpers > 0) extendLineFromTable(gs_lineH, depth);
         ponder = gs_lineH.argmove[1];
         const int shown = tbRoot && tbScore > score ? tbScore : score;
@@ -329,11 +360,23 @@ Mossa think(const SearchLimits& limits, SearchReporter& reporter) {
             searchInfo.stop = 1;
             break;
         }
+        if (plan.limited) {
+            keepStrengthIteration(count);
+            ++depth;
+            if (depth <= STRENGTH_MIN_DEPTH) continue;
+            if (searchNodes >= plan.nodes) break;
+            if (plan.nodes < stopLimits.nodes) stopLimits.nodes = plan.nodes;
+            continue;
+        }
         nextWindow(score, depth, alpha, beta);
     }
     stopHelpers();
     rootReporter = nullptr;
     searchNodes += helperNodes() - helperNodesCounted;
+    if (plan.limited) {
+        stopLimits.nodes = nodeLimit;
+        if (completed) best = playStrengthMove(plan, reporter, completedDepth, best, ponder);
+    }
 
     // No completed iteration: play the first legal move rather than none.
     if (!completed || best == 0) {

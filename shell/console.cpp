@@ -18,6 +18,7 @@
 #include "eval/evaldisplay.h"
 #include "eval/pawns.h"
 #include "frontend/input.h"
+#include "frontend/levels.h"
 #include "frontend/movetime.h"
 #include "frontend/report.h"
 #include "frontend/session.h"
@@ -151,6 +152,23 @@ void cmdMemory(const char* line) {
         std::printf("Error: insert a number between %d and %d \n", int(MIN_HASH_MB), int(MAX_HASH_MB));
     }
 }
+
+// elo N plays at about N Elo (UCI_Elo, with the limit on); skill N at skill
+// level N (the limit off). Out of range, nothing changes.
+void setLevel(const char* line, const char* word, const char* optionName, std::int32_t limit,
+              const char* shown) {
+    const LevelOption& o = *findLevelOption(optionName, std::strlen(optionName));
+    std::int32_t v = 0;
+    if (wordNumber(line, word, v) && setLevelOption(o, v)) {
+        engineParams.LimitStrength = limit;
+        std::printf("%s set with value %d\n", shown, int(v));
+    } else {
+        std::printf("Error: insert a number between %d and %d \n", int(o.low), int(o.high));
+    }
+}
+
+void cmdElo(const char* line) { setLevel(line, "elo", "UCI_Elo", 1, "Elo"); }
+void cmdSkill(const char* line) { setLevel(line, "skill", "Skill Level", 0, "Skill level"); }
 
 void cmdHard(const char*) {
     std::printf("#DEBUG Pondering ON\n");
@@ -397,6 +415,8 @@ const Command Commands[] = {
     {"trap", EXACT, "3k4/3pp3/8/8/4N3/1P6/b1P5/3K4 w - - 0 1 ", cmdValutazione},
     {"b1", EXACT, "6k1/5ppp/8/8/p7/P7/1P4PP/6K1 w - - 0 1 ", cmdValutazione},
     {"int", EXACT, nullptr, cmdInt},
+    {"elo", PREFIX, nullptr, cmdElo},
+    {"skill", PREFIX, nullptr, cmdSkill},
     {"w", FIRST_LETTER, nullptr, cmdProbeReport},
     {"p", FIRST_LETTER, nullptr, cmdPawnEnding},
     {"s", FIRST_LETTER, nullptr, cmdTablebaseTest},

@@ -21,9 +21,11 @@
 #include "config/params.h"
 #include "config/runtime.h"
 #include "frontend/input.h"
+#include "frontend/levels.h"
 #include "frontend/session.h"
 #include "board/perft.h"
 #include "search/search.h"
+#include "search/strength.h"
 #include "search/think.h"
 #include "search/timectl.h"
 #include "search/tt.h"
@@ -309,6 +311,7 @@ SearchLimits searchLimitsOf(const GoRequest& r) {
     l.ponder = r.ponder;
     l.searchMoveCount = r.searchMoveCount;
     std::memcpy(l.searchMoves, r.searchMoves, sizeof(Mossa) * std::size_t(r.searchMoveCount));
+    setStrengthLimits(l, strengthSettingOf(engineParams));
     return l;
 }
 
@@ -572,6 +575,14 @@ void showOptions() {
     sendLine("option name UCI_Chess960 type check default false");
     sendLine("option name MultiPV type spin default 1 min 1 max %d", MAX_LINES);
     sendLine("option name UCI_AnalyseMode type check default false");
+    for (const LevelOption& o : LevelOptions) {
+        const std::int32_t value = engineParams.*o.field;
+        if (o.check)
+            sendLine("option name %s type check default %s", o.name, value ? "true" : "false");
+        else
+            sendLine("option name %s type spin default %d min %d max %d", o.name, int(value),
+                     int(o.low), int(o.high));
+    }
 }
 
 bool readBool(const std::string& value, int& out) {
@@ -584,6 +595,11 @@ bool readBool(const std::string& value, int& out) {
         return true;
     }
     return false;
+}
+
+// A check option named `label`: refused unless true or false.
+void readCheck(const char* label, const std::string& value, int& field) {
+    if (!readBool(value, field)) sendInfo("%s needs true or false", label);
 }
 
 // A number option: clamped into its range, refused when not a number.
@@ -632,13 +648,9 @@ void setoptionCommand(Words& words) {
     } else if (sameWord(name, "Clear Hash")) {
         hashClear(ep.hashEntries);
     } else if (sameWord(name, "Ponder")) {
-        if (!readBool(value, options.ponderOption)) sendInfo("Ponder needs true or false");
+        readCheck("Ponder", value, options.ponderOption);
     } else if (sameWord(name, "OwnBook")) {
-        int on = 0;
-        if (readBool(value, on))
-            ep.Book = on;
-        else
-            sendInfo("OwnBook needs true or false");
+        readCheck("OwnBook", value, ep.Book);
     } else if (sameWord(name, "BookFile")) {
         readText(name, value, ep.BookFile, sizeof ep.BookFile);
     } else if (sameWord(name, "SyzygyPath")) {
@@ -661,6 +673,11 @@ void setoptionCommand(Words& words) {
         if (readSpin(name, value, 1, MAX_LINES, n)) options.multiPV = n;
     } else if (sameWord(name, "UCI_AnalyseMode")) {
         if (!readBool(value, options.analyseMode)) sendInfo("UCI_AnalyseMode needs true or false");
+    } else if (const LevelOption* level = findLevelOption(name.c_str(), name.size())) {
+        if (level->check)
+            readCheck(level->name, value, ep.*level->field);
+        else if (readSpin(name, value, level->low, level->high, n))
+            setLevelOption(*level, n);
     } else {
         sendInfo("unknown option %s", name.c_str());
     }

@@ -15,6 +15,7 @@
 #include "config/params.h"
 #include "config/runtime.h"
 #include "frontend/input.h"
+#include "frontend/levels.h"
 #include "frontend/movetime.h"
 #include "frontend/session.h"
 #include "frontend/gameend.h"
@@ -339,6 +340,15 @@ void analyze() {
 }
 
 int cmdProtover(const char*) {
+    // The options the GUI may set come before the features' end.
+    for (const LevelOption& o : LevelOptions) {
+        const int value = int(engineParams.*o.field);
+        if (o.check)
+            std::printf("feature option=\"%s -check %d\"\n", o.name, value);
+        else
+            std::printf("feature option=\"%s -spin %d %d %d\"\n", o.name, value, int(o.low),
+                        int(o.high));
+    }
     std::printf(
         "feature ping=1 setboard=1 debug=1 playother=0 analyze=1 colors=0 usermove=1 "
         "memory=1 time=1 reuse=0 myname=\"%s\" name=1 variants=\"normal,fischerandom\" exclude=1 "
@@ -505,23 +515,40 @@ int cmdName(const char* line) {
 
 int cmdSetvalue(const char*) { return READ_NEXT; }
 
-// option NAME=VALUE, for the options of the feature line.
+// option NAME=VALUE, for the options of the feature lines: the line count
+// of analysis and thinking (MultiPV), and the playing level, which the next
+// searches play at.
 int cmdOption(const char* line) {
     const char* text = argumentOf(line, "option");
+    char message[128];
     int n = 0;
     if (std::sscanf(text, "MultiPV=%d", &n) == 1) {
         if (n >= 1 && n <= MAX_LINES) {
             engineParams.multiPV = n;
             std::printf("#DEBUG multipv:%d\n", n);
         } else {
-            char message[128];
             std::snprintf(message, sizeof message,
                           "Error (multipv out of bound): Insert multipv between 1 and %d", int(MAX_LINES));
             printTwice(message);
         }
-    } else {
-        std::printf("Error (unknown option): %s\n", text);
+        return READ_NEXT;
     }
+    const char* equals = std::strchr(text, '=');
+    const LevelOption* o = equals ? findLevelOption(text, std::size_t(equals - text)) : nullptr;
+    if (!o) {
+        std::snprintf(message, sizeof message, "Error (unknown option): %s", text);
+        printTwice(message);
+        return READ_NEXT;
+    }
+    std::int32_t value = 0;
+    const char* end = nullptr;
+    if (!readNumber(equals + 1, value, &end) || *end != '\0' || !setLevelOption(*o, value)) {
+        std::snprintf(message, sizeof message, "Error (option out of bound): Insert %s between %d and %d",
+                      o->name, int(o->low), int(o->high));
+        printTwice(message);
+        return READ_NEXT;
+    }
+    std::printf("#DEBUG option %s:%d\n", o->name, int(value));
     return READ_NEXT;
 }
 
@@ -619,6 +646,8 @@ const XbCommand Commands[] = {
     {"ping", PREFIX, cmdPing, {P::PING, T::HELD}},
     {"name", PREFIX, cmdName, {P::IGNORED, T::HELD}},
     {"setvalue", PREFIX, cmdSetvalue, {P::IGNORED, T::HELD}},
+    // Lines and levels change later searches: an analysis starts again
+    // with them, a ponder search holds them for the loop.
     {"option", PREFIX, cmdOption, {P::ANALYSIS, T::HELD}},
     {"exclude", PREFIX, cmdExclude, {P::ANALYSIS, T::HELD}},
     {"include", PREFIX, cmdInclude, {P::ANALYSIS, T::HELD}},

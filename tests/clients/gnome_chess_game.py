@@ -25,20 +25,23 @@ PLY_CAP = 200
 REPLY_SECONDS = 60
 LIGHT, DARK = (238, 238, 236), (186, 189, 182)
 
-# The levels as a user would set them up: pondering only at hard, and a
-# depth at every level. gnome-chess sends no clock and gives a move 30 s at
-# the most ("Engine did not move for 30 seconds!"), while without a clock
-# the engine allocates itself a minute from its MaxTime.
+# The levels of the README's stanza: three calibrated strengths, pondering
+# only at hard. gnome-chess sends no clock and gives a move 30 s at the most
+# ("Engine did not move for 30 seconds!"); a weaker level's node budget
+# ends its search long before.
 ENGINES_CONF = """[Vendolino]
 protocol=cecp
 binary=%s
 delay-before-move=0
 option-easy-0=easy
-option-easy-1=sd 2
+option-easy-1=option UCI_LimitStrength=1
+option-easy-2=option UCI_Elo=1000
 option-normal-0=easy
-option-normal-1=sd 4
+option-normal-1=option UCI_LimitStrength=1
+option-normal-2=option UCI_Elo=1400
 option-hard-0=hard
-option-hard-1=sd 5
+option-hard-1=option UCI_LimitStrength=1
+option-hard-2=option UCI_Elo=1800
 """
 
 
@@ -235,6 +238,11 @@ class Game:
             # would end at the GUI's `force` before every move anyway.
             run.check(any(t == "#DEBUG Pondering ON" for _, d, t in exchange if d == "<"),
                       tag + ": the engine took `hard`")
+        # The level's option lines reached the engine and it took them.
+        elo = {"easy": 1000, "normal": 1400, "hard": 1800}[self.level]
+        took = [t for _, d, t in exchange if d == "<" and t.startswith("#DEBUG option")]
+        run.check(took == ["#DEBUG option UCI_LimitStrength:1", "#DEBUG option UCI_Elo:%d" % elo],
+                  tag + ": the engine took the level's options (%s)" % took)
         run.check(all(clientlib.harmless_error(e) for e in errors),
                   tag + ": no error answers but to courtesy lines")
         gui_log = open(self.shots + ".gui.log", errors="replace").read()

@@ -48,6 +48,10 @@ void expectDefaults() {
     EXPECT_EQ(e.Syzygy, 1);
     EXPECT_STREQ(e.SyzygyPath, "");
     EXPECT_EQ(e.SyzygyMen, 5);
+    EXPECT_EQ(e.LimitStrength, 0);
+    EXPECT_EQ(e.Elo, MAX_ELO);
+    EXPECT_EQ(e.SkillLevel, SKILL_LEVEL_MAX);
+    EXPECT_EQ(e.StrengthSeed, 0);
     const TimeControl& t = timeControl;
     EXPECT_EQ(t.maxTime, 720000);
     EXPECT_EQ(t.ownTime.load(), 720000);
@@ -77,7 +81,8 @@ TEST_F(Params, ShippedFileHoldsTheDefaults) {
     const char* keys[][2] = {
         {"ENGINE", "MaxDepth"}, {"ENGINE", "MinDepth"}, {"ENGINE", "MaxTime"},
         {"ENGINE", "PostThinking"}, {"ENGINE", "HashSize"}, {"ENGINE", "PawnHashSize"},
-        {"ENGINE", "safePly"}, {"BOOK", "BookFile"}, {"BOOK", "Book"}, {"BOOK", "RandBook"},
+        {"ENGINE", "safePly"}, {"ENGINE", "LimitStrength"}, {"ENGINE", "Elo"},
+        {"ENGINE", "SkillLevel"}, {"ENGINE", "StrengthSeed"}, {"BOOK", "BookFile"}, {"BOOK", "Book"}, {"BOOK", "RandBook"},
         {"TABLEBASE", "Syzygy"}, {"TABLEBASE", "SyzygyPath"}, {"TABLEBASE", "SyzygyMen"},
         {"TIME", "SuddenDeath"}, {"TIME", "MoreTime"}, {"TIME", "LessTime"},
         {"TIME", "FastGame"}, {"TIME", "FastOpening"},
@@ -117,9 +122,24 @@ std::int64_t post() { return engineParams.PostThinking; }
 std::int64_t book() { return engineParams.Book; }
 std::int64_t randBook() { return engineParams.RandBook; }
 std::int64_t syzygy() { return engineParams.Syzygy; }
+std::int64_t limitStrength() { return engineParams.LimitStrength; }
+std::int64_t elo() { return engineParams.Elo; }
+std::int64_t skill() { return engineParams.SkillLevel; }
+std::int64_t seed() { return engineParams.StrengthSeed; }
 
 const RangeCase RangeCases[] = {
     {"ENGINE", "MaxDepth=1", maxDepth, 64},
+    {"ENGINE", "LimitStrength=yes", limitStrength, 1},
+    {"ENGINE", "LimitStrength=0", limitStrength, 0},
+    {"ENGINE", "Elo=800", elo, 800},
+    {"ENGINE", "Elo=1500", elo, 1500},
+    {"ENGINE", "Elo=799", elo, MAX_ELO},
+    {"ENGINE", "Elo=9999", elo, MAX_ELO},
+    {"ENGINE", "SkillLevel=0", skill, 0},
+    {"ENGINE", "SkillLevel=-1", skill, SKILL_LEVEL_MAX},
+    {"ENGINE", "SkillLevel=21", skill, SKILL_LEVEL_MAX},
+    {"ENGINE", "StrengthSeed=12345", seed, 12345},
+    {"ENGINE", "StrengthSeed=-3", seed, 0},
     {"ENGINE", "MaxDepth=2", maxDepth, 2},
     {"ENGINE", "MaxDepth=64", maxDepth, 64},
     {"ENGINE", "MaxDepth=100", maxDepth, 64},

@@ -111,7 +111,7 @@ TEST(RootlessSearch, XboardAnalysisPrintsEveryDepth) {
         XbSession s(scratch());
         s.send("xboard");
         s.send("protover 2");
-        ASSERT_FALSE(s.expect("^feature ", 10).empty()) << s.transcript();
+        ASSERT_FALSE(s.expect("^feature .*done=1", 10).empty()) << s.transcript();
         s.send("post");
         s.send("sd " + std::to_string(Depth));
         s.send("setboard " + std::string(StartFen));

@@ -58,7 +58,7 @@ std::vector<int> depthsOf(const std::vector<std::string>& lines) {
 int startGame(XbSession& s, const std::vector<std::string>& extra) {
     s.send("xboard");
     s.send("protover 2");
-    if (s.expect("^feature ", 10).empty()) return -3;
+    if (s.expect("^feature .*done=1", 10).empty()) return -3;
     s.send("new");
     for (const std::string& l : extra) s.send(l);
     return threadsWhenIdle(s, 0);

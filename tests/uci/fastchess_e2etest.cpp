@@ -51,15 +51,81 @@ TEST(Fastchess, CompliancePassesEveryStep) {
         << out;
 }
 
+// Checks the games of a match whose output is out: each of them reported
+// finished, none ended by a forfeit of `player` (time, illegal move), a
+// disconnect or a stall. Returns the points `player` scored. (On a loaded
+// machine the other side may overrun its clock now and then; that is its
+// loss, and fine here.) With peerAsControl, the other side's losses on time
+// tell a machine loaded far beyond what the run puts on it (by other work):
+// there a loss of `player` on time fails only when it loses more games on
+// time than the other side does.
+double checkFinishedGames(const std::string& out, int games, const std::string& player,
+                          bool peerAsControl = false) {
+    const std::regex finished("Finished game [0-9]+ \\((\\S+) vs (\\S+)\\): (\\S+) \\{([^}]*)\\}");
+    int reported = 0, ownTimeLosses = 0, peerTimeLosses = 0;
+    std::string ownTimeLines;
+    double points = 0;
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), finished); it != std::sregex_iterator(); ++it) {
+        ++reported;
+        const std::string result = (*it)[3];
+        const bool white = (*it)[1] == player;
+        points += result == "1/2-1/2" ? 0.5 : (result == "1-0") == white ? 1.0 : 0.0;
+        const std::string reason = (*it)[4];
+        const bool normal = reason.find("mates") != std::string::npos ||
+                            reason.find("Draw") != std::string::npos ||
+                            reason.find("draw") != std::string::npos ||
+                            reason.find("Stalemate") != std::string::npos ||
+                            reason.find("adjudication") != std::string::npos;
+        if (normal) continue;
+        const std::string loser = reason.rfind("White", 0) == 0   ? (*it)[1].str()
+                                  : reason.rfind("Black", 0) == 0 ? (*it)[2].str()
+                                                                  : "?";
+        EXPECT_NE(loser, "?") << (*it)[0];
+        if (peerAsControl && reason.find("on time") != std::string::npos) {
+            (loser == player ? ownTimeLosses : peerTimeLosses) += 1;
+            if (loser == player) ownTimeLines += (*it)[0].str() + "\n";
+            continue;
+        }
+        EXPECT_NE(loser, player) << (*it)[0] << "\n" << out;
+    }
+    EXPECT_EQ(reported, games) << out;
+    if (peerTimeLosses == 0)
+        EXPECT_EQ(ownTimeLosses, 0) << ownTimeLines << out;
+    else
+        EXPECT_LE(ownTimeLosses, peerTimeLosses)
+            << "the machine was loaded beyond this run: the other side lost " << peerTimeLosses
+            << " on time\n" << ownTimeLines << out;
+    return points;
+}
+
+// Every game of a PGN file has its result.
+void checkResults(const std::string& pgn, int games, const std::string& out) {
+    std::map<std::string, int> results;
+    const std::regex tag("\\[Result \"([^\"]*)\"\\]");
+    for (auto it = std::sregex_iterator(pgn.begin(), pgn.end(), tag); it != std::sregex_iterator(); ++it)
+        results[(*it)[1]] += 1;
+    int played = 0;
+    for (const auto& [result, n] : results) {
+        EXPECT_NE(result, "*") << pgn;
+        played += n;
+    }
+    EXPECT_EQ(played, games) << out;
+}
+
+// No line the engine printed drew a warning from the runner, which checks
+// every one of them, principal variations included.
+void checkNoWarnings(const std::string& log, const std::string& player) {
+    const std::regex ours("Warning; .* from " + player);
+    std::smatch m;
+    EXPECT_FALSE(std::regex_search(log, m, ours)) << m[0];
+}
+
 // A match against Stockfish at Skill Level 3, played to the end: every game
 // finished, none of ours lost by a forfeit (time, illegal move), a
-// disconnect or a stall, and no line of ours the runner warns about. With
-// peerAsControl, Stockfish's own losses on time tell a machine loaded far
-// beyond what the run puts on it (by other work): there a loss of ours on
-// time fails the test only when we lose more games on time than it does.
-// The games start from the openings that arguments give (fastchess's
-// -openings arguments, and more before them such as a variant), read in
-// the scratch folder dir.
+// disconnect or a stall (see checkFinishedGames for peerAsControl), and no
+// line of ours the runner warns about. The games start from the openings
+// that arguments give (fastchess's -openings arguments, and more before
+// them such as a variant), read in the scratch folder dir.
 void expectCleanMatch(const std::string& fastchess, const ScratchDir& dir, const std::string& arguments,
                       const std::string& tc, int games, int concurrency, bool peerAsControl = false) {
     const std::string command =
@@ -71,57 +137,9 @@ void expectCleanMatch(const std::string& fastchess, const ScratchDir& dir, const
     std::string out;
     const int status = runIn(dir.path(), command, out);
     EXPECT_EQ(status, 0) << out;
-    const std::string pgn = readFile(dir.path() + "/games.pgn");
-
-    std::map<std::string, int> results;
-    const std::regex tag("\\[Result \"([^\"]*)\"\\]");
-    for (auto it = std::sregex_iterator(pgn.begin(), pgn.end(), tag); it != std::sregex_iterator(); ++it)
-        results[(*it)[1]] += 1;
-    int played = 0;
-    for (const auto& [result, n] : results) {
-        EXPECT_NE(result, "*") << pgn;
-        played += n;
-    }
-    EXPECT_EQ(played, games) << out;
-    // No game of ours ends by a forfeit (time, illegal move), a disconnect
-    // or a stall. (On a loaded machine the peer may overrun its clock now
-    // and then; that is its loss, and fine here.)
-    const std::regex finished("Finished game [0-9]+ \\((\\S+) vs (\\S+)\\): \\S+ \\{([^}]*)\\}");
-    int reported = 0, ourTimeLosses = 0, peerTimeLosses = 0;
-    std::string ourTimeLines;
-    for (auto it = std::sregex_iterator(out.begin(), out.end(), finished); it != std::sregex_iterator(); ++it) {
-        ++reported;
-        const std::string reason = (*it)[3];
-        const bool normal = reason.find("mates") != std::string::npos ||
-                            reason.find("Draw") != std::string::npos ||
-                            reason.find("draw") != std::string::npos ||
-                            reason.find("Stalemate") != std::string::npos ||
-                            reason.find("adjudication") != std::string::npos;
-        if (normal) continue;
-        const std::string loser = reason.rfind("White", 0) == 0   ? (*it)[1].str()
-                                  : reason.rfind("Black", 0) == 0 ? (*it)[2].str()
-                                                                  : "?";
-        EXPECT_NE(loser, "?") << (*it)[0];
-        const bool onTime = reason.find("on time") != std::string::npos;
-        if (peerAsControl && onTime) {
-            (loser == "vendolino" ? ourTimeLosses : peerTimeLosses) += 1;
-            if (loser == "vendolino") ourTimeLines += (*it)[0].str() + "\n";
-            continue;
-        }
-        EXPECT_NE(loser, "vendolino") << (*it)[0] << "\n" << out;
-    }
-    EXPECT_EQ(reported, games) << out;
-    if (peerTimeLosses == 0)
-        EXPECT_EQ(ourTimeLosses, 0) << ourTimeLines << out;
-    else
-        EXPECT_LE(ourTimeLosses, peerTimeLosses)
-            << "the machine was loaded beyond this run: Stockfish lost " << peerTimeLosses
-            << " on time\n" << ourTimeLines << out;
-    const std::string log = readFile(dir.path() + "/fastchess.log");
-    // The runner checks every line we print: principal variations included.
-    const std::regex ours("Warning; .* from vendolino");
-    std::smatch m;
-    EXPECT_FALSE(std::regex_search(log, m, ours)) << m[0];
+    checkResults(readFile(dir.path() + "/games.pgn"), games, out);
+    checkFinishedGames(out, games, "vendolino", peerAsControl);
+    checkNoWarnings(readFile(dir.path() + "/fastchess.log"), "vendolino");
 }
 
 // The fastchess runner when it and Stockfish are there; otherwise empty,
@@ -174,6 +192,34 @@ TEST(Fastchess, BulletOnABusyMachineLosesNoTime) {
     if (concurrency > games) concurrency = games;
     ScratchDir dir;
     expectCleanMatch(fastchess, dir, bookOpenings(), "1+0.01", games, concurrency, true);
+}
+
+// The lowest level against full strength (Skill Level at its default
+// top): full strength scores at least 80 %, and neither side forfeits a
+// game or draws a warning at either level.
+TEST(Fastchess, LowestLevelAgainstFullStrength) {
+    const std::string fastchess = fastchessPath();
+    if (fastchess.empty()) GTEST_SKIP() << "no ../shared/clients/fastchess: the match runner is not there";
+    const std::string openings = vendolino::testing::sharedDir() + "/openings/book8.epd";
+    ScratchDir dir;
+    constexpr int Games = 10;
+    const std::string command =
+        "timeout 900 '" + fastchess + "' -engine cmd=" VENDOLINO_BINARY " dir=. name=full" +
+        " -engine cmd=" VENDOLINO_BINARY " dir=. name=lowest option.UCI_LimitStrength=true" +
+        " option.UCI_Elo=800 -each tc=2+0.05 -rounds " + std::to_string(Games / 2) +
+        " -games 2 -repeat -concurrency " + std::to_string(jobs()) + " -openings file=" +
+        openings + " format=epd order=random -pgnout file=games.pgn -log file=fastchess.log level=warn";
+    std::string out;
+    const int status = runIn(dir.path(), command, out);
+    EXPECT_EQ(status, 0) << out;
+    checkResults(readFile(dir.path() + "/games.pgn"), Games, out);
+    const double full = checkFinishedGames(out, Games, "full");
+    EXPECT_GE(full, 0.8 * Games) << out;
+    const double lowest = checkFinishedGames(out, Games, "lowest");
+    EXPECT_DOUBLE_EQ(full + lowest, Games);
+    const std::string log = readFile(dir.path() + "/fastchess.log");
+    checkNoWarnings(log, "full");
+    checkNoWarnings(log, "lowest");
 }
 
 }  // namespace

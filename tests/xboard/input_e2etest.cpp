@@ -141,7 +141,7 @@ void expectCleanExit(XbSession& s) {
 void handshake(XbSession& s) {
     s.send("xboard");
     s.send("protover 2");
-    s.expect("^feature ", 10);
+    s.expect("^feature .*done=1", 10);
 }
 
 // The engine plays Black, and thinks on its reply to e2e4 with a long time

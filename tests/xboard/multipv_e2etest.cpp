@@ -82,7 +82,7 @@ protected:
         session_ = std::make_unique<XbSession>(dir_);
         session_->send("xboard");
         session_->send("protover 2");
-        feature_ = session_->expect("^feature ", 10);
+        feature_ = session_->expect("^feature .*done=1$", 10);
     }
     void TearDown() override {
         session_->send("quit");

@@ -52,7 +52,7 @@ struct PonderGame {
     std::string startPondering() {
         s.send("xboard");
         s.send("protover 2");
-        s.expect("^feature ", 10);
+        s.expect("^feature .*done=1", 10);
         for (const char* l : {"new", "hard", "post", "time 30000", "otim 30000"}) s.send(l);
         line = {"e2e4"};
         s.send("usermove e2e4");
@@ -313,7 +313,7 @@ TEST(XboardAnalysis, AnalyzeMovesAndExit) {
     XbSession s(scratch(10));
     s.send("xboard");
     s.send("protover 2");
-    s.expect("^feature ", 10);
+    s.expect("^feature .*done=1", 10);
     const std::string thinking = "^ *[3-9] +-?[0-9]+ +[0-9]+ +[0-9]+ ";
     for (const char* l : {"new", "force", "post", "analyze"}) s.send(l);
     ASSERT_FALSE(s.expect(thinking, 20).empty()) << s.transcript();
@@ -356,7 +356,7 @@ TEST(XboardPonder, NothingToPonderOn) {
     XbSession s(scratch(64));
     s.send("xboard");
     s.send("protover 2");
-    s.expect("^feature ", 10);
+    s.expect("^feature .*done=1", 10);
     for (const char* l : {"new", "hard", "post", "time 30000", "otim 30000", "force",
                           "setboard 7k/5K1p/7P/1p6/8/8/8/R7 w - - 0 1", "usermove a1a2", "go"})
         s.send(l);

@@ -29,7 +29,7 @@ std::string scratch() {
 void handshake(XbSession& s) {
     s.send("xboard");
     s.send("protover 2");
-    ASSERT_FALSE(s.expect("^feature ", 10).empty()) << s.transcript();
+    ASSERT_FALSE(s.expect("^feature .*done=1", 10).empty()) << s.transcript();
 }
 
 // A legal move after the moves from the start position.

@@ -35,7 +35,7 @@ std::string scratch(const std::string& ini = QuietIni) {
 std::string handshake(XbSession& s) {
     s.send("xboard");
     s.send("protover 2");
-    return s.expect("^feature ", 10);
+    return s.expect("^feature .*done=1", 10);
 }
 
 // The lines printed before "pong n", after sending "ping n".

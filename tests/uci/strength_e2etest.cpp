@@ -1,0 +1,153 @@
+// The strength options through the built engine's UCI loop: they are
+// listed, set, clamped or refused; switched off they leave the search as it
+// was; at the lowest level the engine still mates in one and takes a
+// hanging queen, and a seed repeats its choices.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "uci/uci_session.h"
+
+using vendolino::testing::UciSession;
+
+namespace {
+
+const char* const Clock = "go wtime 10000 btime 10000 winc 100 binc 100";
+
+// The depth, score, nodes and line of every info line (time and speed
+// left out), up to the bestmove line, which is kept whole.
+std::vector<std::string> searchLines(UciSession& s, const std::string& go) {
+    s.send(go);
+    std::vector<std::string> out;
+    static const std::regex info(
+        "^info depth (\\d+) seldepth \\d+ score (\\S+ -?\\d+(?: \\S+bound)?) nodes (\\d+) .* time \\d+( pv .*)?$");
+    for (const std::string& l : s.untilBestMove(60)) {
+        std::smatch m;
+        if (std::regex_match(l, m, info))
+            out.push_back(m[1].str() + " " + m[2].str() + " " + m[3].str() + m[4].str());
+        else if (l.rfind("bestmove", 0) == 0)
+            out.push_back(l);
+    }
+    return out;
+}
+
+TEST(UciStrength, OptionsAreListedAndTakeTheSettingsFile) {
+    UciSession s("[ENGINE]\nHashSize=16\nPawnHashSize=4\nLimitStrength=1\nElo=1234\nSkillLevel=7\n"
+                 "StrengthSeed=99\n[BOOK]\nBook=0\n[TABLEBASE]\nSyzygy=0\n");
+    ASSERT_TRUE(s.ready()) << s.transcript();
+    for (const char* line :
+         {"option name UCI_LimitStrength type check default true\n",
+          "option name UCI_Elo type spin default 1234 min 800 max 1850\n",
+          "option name Skill Level type spin default 7 min 0 max 20\n",
+          "option name Strength Seed type spin default 99 min 0 max 2147483647\n"})
+        EXPECT_NE(s.transcript().find(line), std::string::npos) << line << s.transcript();
+    s.send("quit");
+    EXPECT_EQ(s.waitExit(5), 0);
+}
+
+TEST(UciStrength, BadValuesAreRefusedOrClamped) {
+    struct Case {
+        const char* line;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"setoption name UCI_Elo value 500", "^info string UCI_Elo 500 is out of range, set to 800$"},
+        {"setoption name UCI_Elo value 3000", "^info string UCI_Elo 3000 is out of range, set to 1850$"},
+        {"setoption name UCI_Elo value strong", "^info string UCI_Elo needs a number, not \"strong\"$"},
+        {"setoption name Skill Level value 21", "^info string Skill Level 21 is out of range, set to 20$"},
+        {"setoption name skill level value -1", "^info string skill level -1 is out of range, set to 0$"},
+        {"setoption name Skill Level value high", "^info string Skill Level needs a number"},
+        {"setoption name UCI_LimitStrength value yes", "^info string UCI_LimitStrength needs true or false$"},
+        {"setoption name Strength Seed value -4", "^info string Strength Seed -4 is out of range, set to 0$"},
+    };
+    UciSession s;
+    ASSERT_TRUE(s.ready());
+    for (const Case& c : cases) {
+        s.send(c.line);
+        EXPECT_FALSE(s.expect(c.answer, 5).empty()) << c.line << "\n" << s.transcript();
+    }
+    s.send("quit");
+    EXPECT_EQ(s.waitExit(5), 0);
+}
+
+// With the options present but off (and the skill at the top) a search is
+// the one the engine makes without them, line for line, node for node;
+// on, the same search is a different one.
+TEST(UciStrength, OffLeavesTheSearchAsItWas) {
+    const std::string position =
+        "position fen r1bqkb1r/1ppp1ppp/p1n2n2/4p3/B3P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1";
+    UciSession plain;
+    ASSERT_TRUE(plain.ready());
+    plain.send(position);
+    const std::vector<std::string> expected = searchLines(plain, "go depth 8");
+    ASSERT_GE(expected.size(), 9u) << plain.transcript();
+
+    UciSession s;
+    ASSERT_TRUE(s.ready());
+    for (const char* l : {"setoption name UCI_Elo value 900", "setoption name UCI_LimitStrength value false",
+                          "setoption name Skill Level value 20", "setoption name Strength Seed value 3"})
+        s.send(l);
+    s.send(position);
+    EXPECT_EQ(searchLines(s, "go depth 8"), expected) << s.transcript();
+    // UCI_LimitStrength off: the skill level decides, and at the top
+    // UCI_Elo's 900 is not used; once on, it is.
+    s.send("setoption name UCI_LimitStrength value true");
+    EXPECT_NE(searchLines(s, "go depth 8"), expected) << s.transcript();
+    s.send("setoption name UCI_LimitStrength value false");
+    EXPECT_EQ(searchLines(s, "go depth 8"), expected) << s.transcript();
+    s.send("setoption name Skill Level value 0");
+    EXPECT_NE(searchLines(s, "go depth 8"), expected) << s.transcript();
+    s.send("quit");
+    EXPECT_EQ(s.waitExit(5), 0);
+}
+
+// At the lowest level, over ten seeds: the mate in one is played, the
+// queen left hanging is taken, every time but at most two; a seed plays the
+// same move again, and the seeds do not all play the same quiet move.
+TEST(UciStrength, LowestLevelMatesAndTakesTheQueen) {
+    struct Case {
+        const char* fen;
+        const char* move;
+    };
+    const Case cases[] = {
+        {"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", "a1a8"},
+        {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", "h5f7"},
+        {"rnb1kbnr/pppp1ppp/8/4p3/4P2q/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", "f3h4"},
+        {"rnbqkbnr/pppp1ppp/8/4p1Q1/4P3/8/PPPP1PPP/RNB1KBNR b KQkq - 1 2", "d8g5"},
+    };
+    UciSession s;
+    ASSERT_TRUE(s.ready());
+    s.send("setoption name UCI_LimitStrength value true");
+    s.send("setoption name UCI_Elo value 800");
+    for (const Case& c : cases) {
+        int found = 0;
+        for (int seed = 1; seed <= 10; ++seed) {
+            s.send("setoption name Strength Seed value " + std::to_string(seed));
+            s.send(std::string("position fen ") + c.fen);
+            const std::vector<std::string> lines = searchLines(s, Clock);
+            ASSERT_FALSE(lines.empty()) << s.transcript();
+            found += UciSession::moveOf(lines.back()) == c.move;
+        }
+        EXPECT_GE(found, 8) << c.fen << "\n" << s.transcript();
+    }
+
+    const std::string quiet = "position fen r1bqkb1r/1ppp1ppp/p1n2n2/4p3/B3P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1";
+    std::set<std::string> moves;
+    for (int seed = 1; seed <= 10; ++seed) {
+        s.send("setoption name Strength Seed value " + std::to_string(seed));
+        s.send(quiet);
+        const std::vector<std::string> first = searchLines(s, Clock);
+        s.send(quiet);
+        EXPECT_EQ(searchLines(s, Clock), first) << seed;
+        ASSERT_FALSE(first.empty());
+        moves.insert(UciSession::moveOf(first.back()));
+    }
+    EXPECT_GE(moves.size(), 3u) << s.transcript();
+    s.send("quit");
+    EXPECT_EQ(s.waitExit(5), 0);
+}
+
+}  // namespace
