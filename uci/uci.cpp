@@ -598,8 +598,10 @@ bool readBool(const std::string& value, int& out) {
 }
 
 // A check option named `label`: refused unless true or false.
-void readCheck(const char* label, const std::string& value, int& field) {
-    if (!readBool(value, field)) sendInfo("%s needs true or false", label);
+bool readCheck(const char* label, const std::string& value, int& field) {
+    if (readBool(value, field)) return true;
+    sendInfo("%s needs true or false", label);
+    return false;
 }
 
 // A number option: clamped into its range, refused when not a number.
@@ -665,14 +667,12 @@ void setoptionCommand(Words& words) {
     } else if (sameWord(name, "Threads")) {
         if (readSpin(name, value, 1, MAX_THREADS, n)) ep.Threads = n;
     } else if (sameWord(name, "UCI_Chess960")) {
-        if (readBool(value, n))
+        if (readCheck("UCI_Chess960", value, n))
             castlingText = n ? CASTLING_KING_TAKES_ROOK : CASTLING_STANDARD;
-        else
-            sendInfo("UCI_Chess960 needs true or false");
     } else if (sameWord(name, "MultiPV")) {
         if (readSpin(name, value, 1, MAX_LINES, n)) options.multiPV = n;
     } else if (sameWord(name, "UCI_AnalyseMode")) {
-        if (!readBool(value, options.analyseMode)) sendInfo("UCI_AnalyseMode needs true or false");
+        readCheck("UCI_AnalyseMode", value, options.analyseMode);
     } else if (const LevelOption* level = findLevelOption(name.c_str(), name.size())) {
         if (level->check)
             readCheck(level->name, value, ep.*level->field);

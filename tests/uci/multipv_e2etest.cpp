@@ -37,8 +37,7 @@ std::vector<std::string> legalMoves(const std::string& fen) {
     vendolino::Mossa moves[vendolino::MAX_CAPTURES + vendolino::MAX_QUIETS];
     int n = 0;
     vendolino::genLegalMoves(moves, n);
-    std::vector<std::string> out;
-    for (int i = 0; i < n; ++i) out.push_back(vendolino::testing::moveName(moves[i]));
+    std::vector<std::string> out = vendolino::testing::names(moves, n);
     vendolino::setStartPosition();
     return out;
 }
