@@ -5,7 +5,8 @@
 #              library's assertions, the build scripts/fuzz.sh fuzzes with:
 #              the unit tests, the fuzz regression inputs, the end-to-end
 #              tests except the real-GUI match, whose clock the slower
-#              engine cannot keep (nor its fastchess twin), and the
+#              engine cannot keep (nor its fastchess twins: the match, the
+#              Chess960 match and the bullet run), and the
 #              console's full perft (minutes in Release already); and the
 #              search benchmark's signature, the same in every build.
 #  build-tsan  (preset tsan) ThreadSanitizer: the pondering, analysis and
@@ -29,7 +30,7 @@ export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$root/tests/sanitizers/lsan.supp
 ctest --test-dir build-fuzz --output-on-failure -j"$jobs" --timeout 600 \
-  -L 'fast|e2e|slow' -E 'RealGuiMatch|PerftBenchmark|Benchmark.FullDepthReport|Fastchess.Match'
+  -L 'fast|e2e|slow' -E 'RealGuiMatch|PerftBenchmark|Benchmark.FullDepthReport|Fastchess\.(Match|Chess960Match|Bullet)'
 
 cmake --preset tsan -DVENDOLINO_SHARED="$shared" >/dev/null
 cmake --build build-tsan -j"$jobs" --target vendolino vendolino_tests vendolino_e2e_tests
