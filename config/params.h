@@ -65,8 +65,8 @@ constexpr std::int32_t MAX_THREADS = 64;
 // Most lines a search shows per iteration (MultiPV).
 constexpr std::int32_t MAX_LINES = 256;
 
-// The Elo range of the strength setting (its top is full strength) and
-// the skill levels mapped onto it.
+// The Elo range of the strength setting (full strength plays above its
+// top) and the skill levels mapped onto it.
 constexpr std::int32_t MIN_ELO = 800;
 constexpr std::int32_t MAX_ELO = 1850;
 constexpr std::int32_t SKILL_LEVEL_MAX = 20;

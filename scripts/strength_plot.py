@@ -8,7 +8,8 @@ Usage: scripts/strength_plot.py [--table] [RESULTS [PNG]]
   --table  print the README's table of the same figures instead of plotting
 
 Each row of the results is one match of our level `setting` (a UCI_Elo, or
-"full" for full strength) against an opponent: the anchor at its own UCI_Elo
+"full" for full strength, which plays above the top UCI_Elo and is drawn at
+the right end of the plot) against an opponent: the anchor at its own UCI_Elo
 ("anchor 1400") or one of our own levels ("level 1100"). A level's measured
 Elo is the opponent's Elo plus the difference its score gives, with a 95 %
 interval from the spread of the game results (wins, draws and losses); an own
@@ -27,6 +28,8 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 Z95 = 1.959964
+FULL = "full"
+FULL_GAP = 100  # how far right of the top UCI_Elo the plot puts full strength
 
 
 def elo_of(score):
@@ -69,7 +72,12 @@ def bracketing(rows):
     return [max(above, key=lambda r: r["opponent"]), min(below, key=lambda r: r["opponent"])]
 
 
-def measure(rows, max_elo):
+def order(key):
+    """The settings in their order, full strength last."""
+    return (key == FULL, 0 if key == FULL else key)
+
+
+def measure(rows):
     """Measured Elo and standard error of every setting, the anchors first."""
     for setting in {r["setting"] for r in rows}:
         anchors = [r for r in rows if r["setting"] == setting and r["kind"] == "anchor"]
@@ -89,7 +97,7 @@ def measure(rows, max_elo):
             else:
                 base, base_se = known[row["opponent"]][0], known[row["opponent"]][1]
             row.update(score=s, diff=diff, elo=base + diff, se=math.hypot(se, base_se))
-            key = max_elo if row["setting"] == "full" else int(row["setting"])
+            key = FULL if row["setting"] == FULL else int(row["setting"])
             pending.remove(row)
             progress = True
             if not row.get("joined", True):
@@ -114,14 +122,14 @@ def max_elo_of_engine():
     raise SystemExit("MAX_ELO not found in config/params.h")
 
 
-def table(rows, known, max_elo):
+def table(rows, known):
     print("| our setting | opponent | games | score | Elo difference (95 %) | measured Elo (95 %) | mean move time |")
     print("|---|---|---|---|---|---|---|")
     for r in rows:
         n = r["wins"] + r["draws"] + r["losses"]
         opp = (f"anchor `UCI_Elo` {r['opponent']}" if r["kind"] == "anchor"
                else f"our `UCI_Elo` {r['opponent']}")
-        setting = "full strength" if r["setting"] == "full" else f"`UCI_Elo` {r['setting']}"
+        setting = "full strength" if r["setting"] == FULL else f"`UCI_Elo` {r['setting']}"
         half = Z95 * match_estimate(r)[2]
         left_out = "" if r.get("joined", True) else " (not joined)"
         print(f"| {setting} | {opp} | {n} | +{r['wins']} ={r['draws']} -{r['losses']} "
@@ -130,32 +138,44 @@ def table(rows, known, max_elo):
     print()
     print("| setting | measured Elo (95 %) |")
     print("|---|---|")
-    for key in sorted(known):
-        name = "full strength" if key == max_elo else f"`UCI_Elo` {key}"
+    for key in sorted(known, key=order):
+        name = "full strength" if key == FULL else f"`UCI_Elo` {key}"
         print(f"| {name} | {known[key][0]:.0f} ± {Z95 * known[key][1]:.0f} |")
 
 
 def plot(known, max_elo, png):
-    points = "\n".join(f"{k} {e:.1f} {e - Z95 * s:.1f} {e + Z95 * s:.1f}"
-                       for k, (e, s) in sorted(known.items()))
-    low = min(min(known), 800) - 100
-    high = max(max(e + Z95 * s for e, s in known.values()), max_elo) + 100
+    full_x = max_elo + FULL_GAP
+    def points(keys):
+        return "\n".join(f"{full_x if k == FULL else k} {known[k][0]:.1f} "
+                         f"{known[k][0] - Z95 * known[k][1]:.1f} {known[k][0] + Z95 * known[k][1]:.1f}"
+                         for k in keys)
+    levels = sorted((k for k in known if k != FULL))
+    full = points([FULL]) if FULL in known else f"{full_x} NaN NaN NaN"
+    low = min(min(levels, default=800), 800) - 100
+    high = max(max(e + Z95 * s for e, s in known.values()), full_x) + 100
+    marks = [m for m in range(800, max_elo, 200) if max_elo - m >= 100] + [max_elo]
+    tics = ", ".join([f"'{m}' {m}" for m in marks] + [f"'full' {full_x}"])
     script = f"""
 set terminal pngcairo size 900,650 font ',11'
 set output '{png}'
 set title 'vendolino strength levels against the anchor scale (10 s + 0.1 s, 95 % intervals)'
-set xlabel 'our setting (UCI\\_Elo; the right end is full strength)'
+set xlabel 'our setting (UCI\\_Elo, and full strength at the right)'
 set ylabel 'measured Elo on the anchor scale'
 set key top left
 set grid
 set xrange [{low}:{high}]
 set yrange [{low}:{high}]
+set xtics ({tics})
 $levels << EOD
-{points}
+{points(levels)}
+EOD
+$full << EOD
+{full}
 EOD
 plot x with lines dashtype 2 lc rgb '#888888' title 'setting = measured', \\
-     $levels using 1:2:3:4 with yerrorbars pt 7 ps 1.2 lc rgb '#1f5fa8' title 'measured', \\
-     $levels using 1:2 with lines lc rgb '#1f5fa8' notitle
+     $levels using 1:2:3:4 with yerrorbars pt 7 ps 1.2 lc rgb '#1f5fa8' title 'UCI\\_Elo setting', \\
+     $levels using 1:2 with lines lc rgb '#1f5fa8' notitle, \\
+     $full using 1:2:3:4 with yerrorbars pt 5 ps 1.4 lc rgb '#b03020' title 'full strength'
 """
     subprocess.run(["gnuplot"], input=script, text=True, check=True)
 
@@ -167,9 +187,9 @@ def main(argv):
     png = args[1] if len(args) > 1 else os.path.join(ROOT, "strength.png")
     max_elo = max_elo_of_engine()
     rows = read_rows(results)
-    known = measure(rows, max_elo)
+    known = measure(rows)
     if want_table:
-        table(rows, known, max_elo)
+        table(rows, known)
     else:
         plot(known, max_elo, png)
 

@@ -63,7 +63,7 @@ struct SearchLimits {
     // Principal variations reported per iteration; only 1 is searched so far.
     int multiPV = 1;
     // The level to play at, as an Elo of the strength map (search/strength.h):
-    // 0, or the map's top, is full strength. strengthSeed picks a weaker
+    // 0 (FULL_STRENGTH) is full strength. strengthSeed picks a weaker
     // level's choices (the same seed, the same moves); 0 takes a new seed.
     int strength = 0;
     std::int32_t strengthSeed = 0;

@@ -2,6 +2,7 @@
 // moves exactly, and the seeded choice among them.
 #include "search/strength.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -16,10 +17,12 @@ namespace vendolino {
 namespace {
 
 // A level's budget and noise follow from its place on a curve from 0 (the
-// weakest play) to 1 (full strength): the node budget grows geometrically,
-// the depth limit linearly, the noise falls with the square.
+// weakest play) to 1 (the budget of about a full-strength move, with a
+// little noise left) and on, for the top levels, towards 2 (no noise): the
+// node budget grows geometrically, the depth limit linearly, the noise
+// falls with the square to its floor at 1 and then linearly.
 constexpr double NODES_LOWEST = 1500.0;
-constexpr double NODES_GROWTH = 256.0;  // budget at full strength / at the lowest
+constexpr double NODES_GROWTH = 256.0;  // budget at the top of the curve / at the lowest
 constexpr double DEPTH_STEPS = 15.0;    // plies added over the curve
 constexpr double SPREAD_LOWEST = 230.0; // noise added at the weakest play, above the floor
 constexpr double SPREAD_FLOOR = 20.0;   // noise left at the top of the curve
@@ -33,7 +36,7 @@ struct Knot {
 };
 constexpr Knot Calibration[] = {
     {MIN_ELO, 0.261}, {1000, 0.372}, {1200, 0.472}, {1350, 0.535}, {1400, 0.564},
-    {1550, 0.650},    {1700, 0.865}, {1800, 0.940}, {MAX_ELO, 1.0},
+    {1550, 0.650},    {1700, 0.865}, {MAX_ELO, 1.08},
 };
 
 double placeOf(std::int32_t elo) {
@@ -61,7 +64,7 @@ int keptCount = 0;
 
 std::int32_t skillElo(std::int32_t skill) {
     if (skill < 0) skill = 0;
-    if (skill > SKILL_LEVEL_MAX) skill = SKILL_LEVEL_MAX;
+    if (skill >= SKILL_LEVEL_MAX) return FULL_STRENGTH;
     return MIN_ELO + skill * (MAX_ELO - MIN_ELO) / SKILL_LEVEL_MAX;
 }
 
@@ -71,15 +74,19 @@ std::int32_t settingElo(const EngineParams& e) {
 
 StrengthPlan strengthPlan(std::int32_t elo, std::uint64_t seed) {
     StrengthPlan plan;
-    if (elo >= MAX_ELO) return plan;
+    if (elo <= FULL_STRENGTH) return plan;
     if (elo < MIN_ELO) elo = MIN_ELO;
+    if (elo > MAX_ELO) elo = MAX_ELO;
     const double f = placeOf(elo);
     plan.limited = true;
     plan.elo = elo;
     plan.seed = seed;
     plan.nodes = std::uint64_t(NODES_LOWEST * std::pow(NODES_GROWTH, f));
     plan.maxDepth = STRENGTH_MIN_DEPTH + int(f * DEPTH_STEPS);
-    plan.spread = std::int32_t(SPREAD_FLOOR + SPREAD_LOWEST * (1.0 - f) * (1.0 - f));
+    // Past the top of the curve the floor of the noise gives way too, to
+    // none at 2.
+    plan.spread = f < 1.0 ? std::int32_t(SPREAD_FLOOR + SPREAD_LOWEST * (1.0 - f) * (1.0 - f))
+                          : std::int32_t(SPREAD_FLOOR * std::max(0.0, 2.0 - f));
     plan.margin = 2 * plan.spread;
     return plan;
 }
@@ -93,19 +100,19 @@ StrengthSetting strengthSettingOf(const EngineParams& e) {
 
 StrengthSetting strengthOfLimits(const SearchLimits& limits) {
     StrengthSetting s;
-    if (limits.strength > 0) s.elo = limits.strength;
+    s.elo = limits.strength;
     s.seed = limits.strengthSeed;
     return s;
 }
 
 void setStrengthLimits(SearchLimits& limits, const StrengthSetting& s) {
-    limits.strength = s.elo >= MAX_ELO ? 0 : s.elo;
+    limits.strength = s.elo;
     limits.strengthSeed = s.seed;
 }
 
 StrengthPlan strengthPlanOf(const StrengthSetting& setting) {
     const std::int32_t elo = setting.elo;
-    if (elo >= MAX_ELO) return StrengthPlan();
+    if (elo <= FULL_STRENGTH) return StrengthPlan();
     std::uint64_t seed = std::uint64_t(std::uint32_t(setting.seed));
     if (seed == 0) {
         // A new seed for every search: the clock's ticks, mixed with a count.

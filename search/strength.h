@@ -19,10 +19,14 @@ namespace vendolino {
 // mate).
 constexpr int STRENGTH_MIN_DEPTH = 2;
 
+// The Elo of a setting that asks for full strength: the search with no
+// limit, which plays above MAX_ELO, the strongest weaker level.
+constexpr std::int32_t FULL_STRENGTH = 0;
+
 // What a level changes in the search; full strength is !limited.
 struct StrengthPlan {
     bool limited = false;
-    std::int32_t elo = MAX_ELO;
+    std::int32_t elo = FULL_STRENGTH;
     std::uint64_t nodes = UINT64_MAX;  // nodes of one move, over all iterations
     std::int32_t maxDepth = MAX_PLY;   // deepest iteration
     std::int32_t spread = 0;           // noise added to a root score, +- centipawns
@@ -30,23 +34,24 @@ struct StrengthPlan {
     std::uint64_t seed = 0;
 };
 
-// The level a search plays at: MAX_ELO is full strength; seed 0 draws a
-// new seed for every search.
+// The level a search plays at: FULL_STRENGTH, or an Elo of the map; seed 0
+// draws a new seed for every search.
 struct StrengthSetting {
-    std::int32_t elo = MAX_ELO;
+    std::int32_t elo = FULL_STRENGTH;
     std::int32_t seed = 0;
 };
 
 // The Elo of skill level `skill` (0..SKILL_LEVEL_MAX, clamped): the levels
-// divide MIN_ELO..MAX_ELO into equal steps.
+// below the top step from MIN_ELO up by a twentieth of the range, and the
+// top one is FULL_STRENGTH.
 std::int32_t skillElo(std::int32_t skill);
 
 // The Elo the settings ask for: Elo with LimitStrength on, else the skill
 // level's.
 std::int32_t settingElo(const EngineParams& e);
 
-// The plan of a level of `elo` Elo (clamped to the range); MAX_ELO is full
-// strength. seed goes into the plan as it is.
+// The plan of a level of `elo` Elo (clamped to MIN_ELO..MAX_ELO);
+// FULL_STRENGTH (or below) is no limit. seed goes into the plan as it is.
 StrengthPlan strengthPlan(std::int32_t elo, std::uint64_t seed);
 
 // The level the settings ask for.

@@ -41,7 +41,7 @@ option-normal-1=option UCI_LimitStrength=1
 option-normal-2=option UCI_Elo=1400
 option-hard-0=hard
 option-hard-1=option UCI_LimitStrength=1
-option-hard-2=option UCI_Elo=1800
+option-hard-2=option UCI_Elo=1850
 """
 
 
@@ -239,7 +239,7 @@ class Game:
             run.check(any(t == "#DEBUG Pondering ON" for _, d, t in exchange if d == "<"),
                       tag + ": the engine took `hard`")
         # The level's option lines reached the engine and it took them.
-        elo = {"easy": 1000, "normal": 1400, "hard": 1800}[self.level]
+        elo = {"easy": 1000, "normal": 1400, "hard": 1850}[self.level]
         took = [t for _, d, t in exchange if d == "<" and t.startswith("#DEBUG option")]
         run.check(took == ["#DEBUG option UCI_LimitStrength:1", "#DEBUG option UCI_Elo:%d" % elo],
                   tag + ": the engine took the level's options (%s)" % took)

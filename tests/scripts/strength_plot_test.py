@@ -49,26 +49,28 @@ class StrengthPlot(unittest.TestCase):
             "1400 anchor 1400 40 20 40 20\n"
             "1200 level 1400 20 8 72 10   # 24 % of the points\n"
             "full anchor 1850 60 20 20 300\n"
-            "full anchor 2000 30 20 50 300\n"))
-        known = self.sp.measure(rows, 1850)
+            "full anchor 2000 30 20 50 300\n"
+            "1850 anchor 1850 45 10 45 150   # the top setting, apart from full strength\n"))
+        known = self.sp.measure(rows)
+        self.assertAlmostEqual(known[1850][0], 1850.0, delta=0.5)
         self.assertAlmostEqual(known[1400][0], 1400.0, delta=0.5)
         self.assertAlmostEqual(known[1200][0], 1400 - 200, delta=3)
         # The level below carries the interval of the one above along.
         self.assertGreater(known[1200][1], rows[1]["se"] * 0.99)
         self.assertGreater(known[1200][1], known[1400][1])
         # Two matches of full strength: between their two estimates.
-        full = known[1850][0]
+        full = known["full"][0]
         self.assertTrue(rows[3]["elo"] < full < rows[2]["elo"], (rows[3]["elo"], full, rows[2]["elo"]))
 
     def test_only_the_closest_bracket_counts(self):
         table = ("full anchor 1800 80 0 20 300\nfull anchor 1850 60 20 20 300\n"
                  "full anchor 2000 30 20 50 300\nfull anchor 2200 5 0 95 300\n")
         rows = self.sp.read_rows(self.write(table))
-        known = self.sp.measure(rows, 1850)
+        known = self.sp.measure(rows)
         self.assertEqual([r["joined"] for r in rows], [False, True, True, False])
         pair = self.sp.measure(self.sp.read_rows(self.write(
-            "full anchor 1850 60 20 20 300\nfull anchor 2000 30 20 50 300\n")), 1850)
-        self.assertAlmostEqual(known[1850][0], pair[1850][0], delta=0.01)
+            "full anchor 1850 60 20 20 300\nfull anchor 2000 30 20 50 300\n")))
+        self.assertAlmostEqual(known["full"][0], pair["full"][0], delta=0.01)
         out = subprocess.run([sys.executable, SCRIPT, "--table", self.write(table)], check=True,
                              capture_output=True, text=True).stdout
         self.assertEqual(out.count("(not joined)"), 2)
@@ -76,7 +78,7 @@ class StrengthPlot(unittest.TestCase):
     def test_a_level_without_its_opponent_is_an_error(self):
         rows = self.sp.read_rows(self.write("1000 level 1200 10 0 10 5\n"))
         with self.assertRaises(SystemExit):
-            self.sp.measure(rows, 1850)
+            self.sp.measure(rows)
 
     def test_table_and_png(self):
         results = self.write("1400 anchor 1400 45 10 45 20\n1200 level 1400 24 0 76 10\n"

@@ -26,9 +26,10 @@ TEST(StrengthMap, SkillLevelsStepEvenlyOverTheEloRange) {
     struct Case {
         std::int32_t skill, elo;
     };
-    // 1050 Elo in twenty steps of 52.5, the halves dropped.
+    // Steps of 52.5 Elo from 800, the halves dropped; the top level is full
+    // strength.
     const Case cases[] = {{0, 800},  {1, 852},  {2, 905}, {10, 1325}, {19, 1797},
-                          {20, 1850}, {-3, 800}, {21, 1850}};
+                          {20, FULL_STRENGTH}, {-3, 800}, {21, FULL_STRENGTH}};
     static_assert(MIN_ELO == 800 && MAX_ELO == 1850);
     for (const Case& c : cases) EXPECT_EQ(skillElo(c.skill), c.elo) << c.skill;
 }
@@ -44,11 +45,16 @@ TEST(StrengthMap, SettingsChooseEloOrSkill) {
     e.LimitStrength = 0;
     EXPECT_EQ(strengthSettingOf(e).elo, MIN_ELO);
     e.SkillLevel = SKILL_LEVEL_MAX;
+    EXPECT_EQ(strengthSettingOf(e).elo, FULL_STRENGTH);
+    // The top of the Elo range is a weaker level, not full strength.
+    e.LimitStrength = 1;
+    e.Elo = MAX_ELO;
     EXPECT_EQ(strengthSettingOf(e).elo, MAX_ELO);
+    EXPECT_TRUE(strengthPlanOf(strengthSettingOf(e)).limited);
 }
 
-// Up the range the budget grows and the noise shrinks; the top is full
-// strength, with no limit at all.
+// Up the range the budget grows and the noise shrinks, up to its top;
+// full strength has no limit at all.
 TEST(StrengthMap, PlansGetStrongerUpTheRange) {
     StrengthPlan last = strengthPlan(MIN_ELO, 1);
     EXPECT_TRUE(last.limited);
@@ -56,7 +62,7 @@ TEST(StrengthMap, PlansGetStrongerUpTheRange) {
     EXPECT_LE(last.maxDepth, 8);
     EXPECT_GE(last.nodes, 1000u);
     EXPECT_LT(last.margin, 900) << "the lowest level must still see a hanging queen";
-    for (std::int32_t elo = MIN_ELO + 50; elo < MAX_ELO; elo += 50) {
+    for (std::int32_t elo = MIN_ELO + 50; elo <= MAX_ELO; elo += 50) {
         const StrengthPlan p = strengthPlan(elo, 1);
         EXPECT_TRUE(p.limited) << elo;
         EXPECT_GT(p.nodes, last.nodes) << elo;
@@ -66,7 +72,10 @@ TEST(StrengthMap, PlansGetStrongerUpTheRange) {
         last = p;
     }
     EXPECT_GT(last.maxDepth, 8);
-    for (std::int32_t elo : {MAX_ELO, MAX_ELO + 1}) {
+    EXPECT_LT(last.nodes, UINT64_MAX);
+    EXPECT_GT(last.spread, 0);
+    EXPECT_EQ(strengthPlan(MAX_ELO + 100, 1).nodes, last.nodes);
+    for (std::int32_t elo : {FULL_STRENGTH, FULL_STRENGTH - 1}) {
         const StrengthPlan full = strengthPlan(elo, 1);
         EXPECT_FALSE(full.limited) << elo;
         EXPECT_EQ(full.nodes, UINT64_MAX);
@@ -163,7 +172,7 @@ TEST_F(StrengthThink, BudgetSeedAndVariety) {
         moves.insert(m);
     }
     EXPECT_GE(moves.size(), 3u);
-    for (std::int32_t elo : {MIN_ELO, 1200, 1600, MAX_ELO - 50}) {
+    for (std::int32_t elo : {MIN_ELO, 1200, 1600, MAX_ELO}) {
         const StrengthPlan plan = strengthPlan(elo, 3);
         // The first two iterations always complete, whatever they cost.
         Kept firstTwo;
@@ -201,12 +210,10 @@ TEST_F(StrengthThink, FullStrengthIsUnchanged) {
     startClock(limits);
     Kept plain;
     const Mossa before = think(limits, plain);
-    for (std::int32_t elo : {MAX_ELO, MAX_ELO + 100}) {
-        Kept full;
-        EXPECT_EQ(play(Middlegame, elo, 5, full, 6), before);
-        EXPECT_EQ(full.lines, plain.lines);
-        EXPECT_EQ(full.ponder, plain.ponder);
-    }
+    Kept full;
+    EXPECT_EQ(play(Middlegame, FULL_STRENGTH, 5, full, 6), before);
+    EXPECT_EQ(full.lines, plain.lines);
+    EXPECT_EQ(full.ponder, plain.ponder);
     EXPECT_EQ(plain.lines.size(), 6u);
 }
 

@@ -14,6 +14,7 @@
 #include <regex>
 #include <string>
 
+#include "config/params.h"
 #include "support/board_util.h"
 #include "support/engine_process.h"
 #include "support/peers.h"
@@ -194,17 +195,18 @@ TEST(Fastchess, BulletOnABusyMachineLosesNoTime) {
     expectCleanMatch(fastchess, dir, bookOpenings(), "1+0.01", games, concurrency, true);
 }
 
-// The lowest level against full strength (Skill Level at its default
-// top): full strength scores at least 80 %, and neither side forfeits a
-// game or draws a warning at either level.
-TEST(Fastchess, LowestLevelAgainstFullStrength) {
+// The lowest level against the highest, both weaker levels (full strength
+// plays the other matches): the highest scores at least 80 %, and neither
+// side forfeits a game or draws a warning at either level.
+TEST(Fastchess, LowestLevelAgainstTheHighest) {
     const std::string fastchess = fastchessPath();
     if (fastchess.empty()) GTEST_SKIP() << "no ../shared/clients/fastchess: the match runner is not there";
     const std::string openings = vendolino::testing::sharedDir() + "/openings/book8.epd";
     ScratchDir dir;
     constexpr int Games = 10;
     const std::string command =
-        "timeout 900 '" + fastchess + "' -engine cmd=" VENDOLINO_BINARY " dir=. name=full" +
+        "timeout 900 '" + fastchess + "' -engine cmd=" VENDOLINO_BINARY " dir=. name=highest" +
+        " option.UCI_LimitStrength=true option.UCI_Elo=" + std::to_string(vendolino::MAX_ELO) +
         " -engine cmd=" VENDOLINO_BINARY " dir=. name=lowest option.UCI_LimitStrength=true" +
         " option.UCI_Elo=800 -each tc=2+0.05 -rounds " + std::to_string(Games / 2) +
         " -games 2 -repeat -concurrency " + std::to_string(jobs()) + " -openings file=" +
@@ -213,12 +215,12 @@ TEST(Fastchess, LowestLevelAgainstFullStrength) {
     const int status = runIn(dir.path(), command, out);
     EXPECT_EQ(status, 0) << out;
     checkResults(readFile(dir.path() + "/games.pgn"), Games, out);
-    const double full = checkFinishedGames(out, Games, "full");
-    EXPECT_GE(full, 0.8 * Games) << out;
+    const double highest = checkFinishedGames(out, Games, "highest");
+    EXPECT_GE(highest, 0.8 * Games) << out;
     const double lowest = checkFinishedGames(out, Games, "lowest");
-    EXPECT_DOUBLE_EQ(full + lowest, Games);
+    EXPECT_DOUBLE_EQ(highest + lowest, Games);
     const std::string log = readFile(dir.path() + "/fastchess.log");
-    checkNoWarnings(log, "full");
+    checkNoWarnings(log, "highest");
     checkNoWarnings(log, "lowest");
 }
 
