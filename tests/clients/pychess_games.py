@@ -3,7 +3,10 @@
 the engine as White in one and as Black in the other. Checked: each game
 reaches a result, the engine neither loses on time nor by an illegal move,
 it never dies, PyChess logs no error, and the moves of the exchange are legal
-and are the PGN's moves.
+and are the PGN's moves. A third game plays the engine over UCI at one of
+PyChess's strength steps: PyChess sets the level the README gives for that
+step, the engine takes it without a complaint, and plays legal moves to a
+result.
 usage: pychess_games.py ENGINE SHARED"""
 import glob
 import os
@@ -17,6 +20,7 @@ from moves import game_from_exchange, pgn_moves, san_mismatch
 
 SECONDS, INCREMENT = 30, 0
 PEER = "/usr/games/phalanx"
+STEP = 10  # PyChess's strength step of the level game, of 1..20
 
 
 def pychess_log_errors(home):
@@ -34,21 +38,22 @@ def known_pychess_fault(line):
     # PyChess 1.0.3 under Python 3.11 raises an exception in its own game-end
     # code and leaves its line readers pending when the driver script ends,
     # whatever the engine does; the tracebacks' lines follow these.
+    # Below its top strength step PyChess sends the peer too an "sd N",
+    # which Phalanx answers as an illegal move.
     return "Task exception was never retrieved" in line or \
-        "Task was destroyed but it is pending!" in line
+        "Task was destroyed but it is pending!" in line or \
+        ("('Phalanx'" in line and 'line="Illegal move: sd ' in line)
 
 
-def play(run, referee, engine, white):
-    tag = "engine as " + ("White" if white else "Black")
-    command, log = run.logged_engine(engine, "vendolino-" + ("white" if white else "black"))
-    pgn = os.path.join(run.dir, ("white" if white else "black") + ".pgn")
-    players = ["vendolino", command, "phalanx", PEER] if white else \
-        ["phalanx", PEER, "vendolino", command]
+def play_game(run, tag, players, level, pgn, white, **env):
+    """One game of pyc_match.py at PyChess's strength step level; checks
+    that it reached a result and that the engine (White or not) lost, if
+    at all, over the board. Returns the PGN's text."""
     match = os.path.join(run.shared, "clients", "pychess", "pyc_match.py")
     try:
         r = subprocess.run([clientlib.SYSTEM_PYTHON, match] + players +
-                           [str(SECONDS), str(INCREMENT), "20", "0", pgn],
-                           env=run.env(PYC_WORKDIR=run.dir), cwd=run.dir, timeout=300,
+                           [str(SECONDS), str(INCREMENT), str(level), "0", pgn],
+                           env=run.env(PYC_WORKDIR=run.dir, **env), cwd=run.dir, timeout=300,
                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         out = r.stdout
     except subprocess.TimeoutExpired as e:
@@ -65,6 +70,16 @@ def play(run, referee, engine, white):
     # A loss on time, by an illegal move or by dying is not "normal".
     run.check(not lost or termination == "normal",
               tag + ": the engine lost, if at all, over the board")
+    return text
+
+
+def play(run, referee, engine, white):
+    tag = "engine as " + ("White" if white else "Black")
+    command, log = run.logged_engine(engine, "vendolino-" + ("white" if white else "black"))
+    pgn = os.path.join(run.dir, ("white" if white else "black") + ".pgn")
+    players = ["vendolino", command, "phalanx", PEER] if white else \
+        ["phalanx", PEER, "vendolino", command]
+    text = play_game(run, tag, players, 20, pgn, white)
 
     exchange = clientlib.read_exchange(log)
     errors = clientlib.report_exchange("PyChess game, " + tag, exchange)
@@ -92,6 +107,57 @@ def play(run, referee, engine, white):
               ("" if mismatch is None else ": " + mismatch))
 
 
+def uci_game(exchange):
+    """The moves of the last position line sent, and the engine's answer
+    to it when there was one."""
+    moves, answered = [], False
+    for _, d, text in exchange:
+        text = text.strip()
+        if d == ">" and text.startswith("position startpos"):
+            words = text.split()
+            moves = words[3:] if len(words) > 3 and words[2] == "moves" else []
+            answered = False
+        elif d == "<" and text.startswith("bestmove ") and not answered:
+            moves = moves + [text.split()[1]]
+            answered = True
+    return moves
+
+
+def play_level(run, referee, engine):
+    """The engine as White over UCI at PyChess's strength step STEP."""
+    tag = "UCI engine at PyChess step %d" % STEP
+    command, log = run.logged_engine(engine, "vendolino-level")
+    pgn = os.path.join(run.dir, "level.pgn")
+    play_game(run, tag, ["vendolino", command, "phalanx", PEER], STEP, pgn, True,
+              PYC_PROTOCOL_VENDOLINO="uci")
+
+    exchange = clientlib.read_exchange(log)
+    sent = [t.strip() for _, d, t in exchange if d == ">" and t.startswith("setoption ")]
+    told = [t.strip() for _, d, t in exchange if d == "<"]
+    # The range the engine offers, and the Elo of the step in it as the
+    # README gives it: min + step x (max - min) / 20.
+    offered = [re.match(r"option name UCI_Elo type spin default \d+ min (\d+) max (\d+)$", t) for t in told]
+    offered = [m for m in offered if m]
+    run.check(len(offered) == 1, tag + ": the engine offers UCI_Elo once")
+    if offered:
+        low, high = int(offered[0].group(1)), int(offered[0].group(2))
+        elo = low + STEP * (high - low) // 20
+        for line in ("setoption name UCI_LimitStrength value true",
+                     "setoption name UCI_Elo value %d" % elo,
+                     "setoption name Skill Level value %d" % STEP):
+            run.check(line in sent, tag + ": PyChess sent '%s'" % line)
+    complaints = [t for t in told if t.startswith("info string ") and
+                  re.search(r"out of range|unknown|needs|illegal|rejected", t)]
+    run.check(not complaints, tag + ": the engine took every line without a complaint %s" % complaints[:3])
+    rc = clientlib.exit_code(exchange)
+    run.check(rc in (0, -15), tag + ": the engine ended by the client's hand (exit %s)" % rc)
+    moves = uci_game(exchange)
+    run.check(len(moves) >= 10, tag + ": %d plies from the start" % len(moves))
+    bad = referee.first_illegal(moves)
+    run.check(bad is None, tag + ": every move legal" +
+              ("" if bad is None else " (ply %d, %s, is not)" % (bad + 1, moves[bad])))
+
+
 def main():
     engine, shared = sys.argv[1], sys.argv[2]
     match = os.path.join(shared, "clients", "pychess", "pyc_match.py")
@@ -104,6 +170,7 @@ def main():
         referee = clientlib.Referee()
         for white in (True, False):
             play(run, referee, engine, white)
+        play_level(run, referee, engine)
         errors = pychess_log_errors(run.home)
         for line in errors:
             print("PyChess log: " + line)
