@@ -25,7 +25,7 @@ constexpr double NODES_LOWEST = 1500.0;
 constexpr double NODES_GROWTH = 256.0;  // budget at the top of the curve / at the lowest
 constexpr double DEPTH_STEPS = 15.0;    // plies added over the curve
 constexpr double SPREAD_LOWEST = 230.0; // noise added at the weakest play, above the floor
-constexpr double SPREAD_FLOOR = 20.0;   // noise left at the top of the curve
+constexpr double SPREAD_FLOOR = 20.0;   // noise left at place 1, gone by 2
 
 // Where each Elo lies on the curve, as matches measured it: against the
 // anchor's own levels from 1400 up, and below by steps of 200 of our own
