@@ -207,7 +207,16 @@ TEST(Settings, UnreadableFileReportedAndDefaultsUsed) {
         {"a named pipe", [](const std::string& path) { mkfifo(path.c_str(), 0600); },
          "not a regular file"},
     };
-    for (const auto& c : cases) {
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    // As root a file without permissions is read all the same.
+    if (geteuid() != 0)
+        all.push_back({"a file without read permission",
+                       [](const std::string& path) {
+                           writeFile("", path, "[ENGINE]\nHashSize=8\n");
+                           chmod(path.c_str(), 0);
+                       },
+                       "Permission denied"});
+    for (const auto& c : all) {
         SCOPED_TRACE(c.name);
         for (bool inWork : {true, false}) {
             Places p;
