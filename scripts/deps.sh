@@ -6,7 +6,8 @@
 #          engines, the real clients (PyChess, gnome-chess driven by xdotool,
 #          screenshots by ImageMagick), gnuplot for the strength plot
 #          (scripts/strength_plot.py), clang with its sanitizer and libFuzzer
-#          runtimes
+#          runtimes, dpkg-dev and lintian for the Debian package
+#          (scripts/package.sh and its test)
 #   clang  clang with its runtimes only (the sanitizer and fuzz builds)
 #   book   Debian's Polyglot opening book (gnuchess-book)
 set -eu
@@ -34,7 +35,7 @@ if [ "$mode" = test ]; then
   pkg_missing libgtest-dev && need+=(libgtest-dev)
   have python3 || need+=(python3)
   for p in xboard xvfb xauth fairymax phalanx hoichess stockfish polyglot pychess gnome-chess \
-           xdotool imagemagick gnuplot-nox; do
+           xdotool imagemagick gnuplot-nox dpkg-dev lintian; do
     pkg_missing "$p" && need+=("$p")
   done
 fi

@@ -14,6 +14,7 @@
 #include "book/book.h"
 #include "config/params.h"
 #include "config/runtime.h"
+#include "config/settings.h"
 #include "eval/eval.h"
 #include "eval/evaldisplay.h"
 #include "eval/pawns.h"
@@ -227,7 +228,7 @@ void cmdBook(const char*) { bookShow(engineParams.BookFile); }
 
 void cmdPerft(const char*) { runBenchmark(); }
 
-void cmdIni(const char*) { readParams("vendolino.ini"); }
+void cmdIni(const char*) { loadSettings(); }
 
 void cmdPostThinking(const char*) { engineParams.PostThinking = 1; }
 

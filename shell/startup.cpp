@@ -4,6 +4,7 @@
 
 #include "board/position.h"
 #include "config/params.h"
+#include "config/settings.h"
 #include "frontend/input.h"
 #include "frontend/session.h"
 #include "shell/console.h"
@@ -34,11 +35,12 @@ int engineMain() {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::setvbuf(stdin, nullptr, _IONBF, 0);
 
-    readParams("vendolino.ini");
+    loadSettings();
     setStartPosition();
 
     std::printf("vendolino chess engine by the vendolino developers\n");
     std::printf("%s\n\n", "version 0.12");
+    printSettingsLine();
     std::printf("enter 'console' for console mode...");
 
     // A line longer than 255 characters comes in pieces, each read as a

@@ -126,7 +126,11 @@ class Run:
         return self.display
 
     def env(self, **extra):
-        e = dict(os.environ, HOME=self.home, DISPLAY=self.display, LC_ALL="C.UTF-8")
+        # The engine reads its settings from its working folder only (an
+        # installed package's /etc/vendolino is no part of the run), and
+        # takes no fallback book.
+        e = dict(os.environ, HOME=self.home, DISPLAY=self.display, LC_ALL="C.UTF-8",
+                 VENDOLINO_CONFIG_DIRS="", VENDOLINO_FALLBACK_BOOK="")
         e["PATH"] = e.get("PATH", "") + ":" + GAMES
         e.update(extra)
         return e

@@ -88,6 +88,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::freopen("/dev/null", "w", stdout);
     unsetenv("RTBWDIR");
     unsetenv("RTBZDIR");
+    // Only the scratch folder's settings, and no fallback book.
+    setenv("VENDOLINO_CONFIG_DIRS", "", 1);
+    setenv("VENDOLINO_FALLBACK_BOOK", "", 1);
     const std::string ini = iniText();
     vendolino::fuzz::writeScratch("vendolino.ini", reinterpret_cast<const std::uint8_t*>(ini.data()),
                                   ini.size());

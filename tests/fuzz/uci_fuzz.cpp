@@ -67,6 +67,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::freopen("/dev/null", "w", stdout);
     unsetenv("RTBWDIR");
     unsetenv("RTBZDIR");
+    // Only the scratch folder's settings, and no fallback book.
+    setenv("VENDOLINO_CONFIG_DIRS", "", 1);
+    setenv("VENDOLINO_FALLBACK_BOOK", "", 1);
     vendolino::fuzz::writeScratch("vendolino.ini", reinterpret_cast<const std::uint8_t*>(IniText),
                                   sizeof IniText - 1);
     check(chdir(vendolino::fuzz::scratchDir().c_str()) == 0, "cannot enter the scratch folder");

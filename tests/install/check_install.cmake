@@ -1,7 +1,7 @@
 # cmake --install of the build in BUILD_DIR into a scratch prefix: the
-# engine, the commented settings file, the README and the licence land in
-# their places, and the installed engine starts and quits. The prefix is
-# removed afterwards.
+# engine, the commented settings file, the manual page, the README and the
+# licence land in their places, and the installed engine starts and quits.
+# The prefix is removed afterwards.
 if(NOT BUILD_DIR)
   message(FATAL_ERROR "BUILD_DIR is not set")
 endif()
@@ -28,7 +28,7 @@ if(NOT status EQUAL 0)
 endif()
 
 foreach(file bin/vendolino share/vendolino/vendolino.ini share/doc/vendolino/README.md
-             share/doc/vendolino/LICENSE)
+             share/doc/vendolino/LICENSE share/man/man6/vendolino.6)
   if(NOT EXISTS "${prefix}/${file}")
     string(APPEND failures "missing ${file}\n")
   endif()

@@ -12,9 +12,11 @@ using vendolino::testing::makeScratchDir;
 using vendolino::testing::runEngine;
 using vendolino::testing::writeFile;
 
+// The tests' engines read their working folder's vendolino.ini only.
 const std::string Banner =
     "vendolino chess engine by the vendolino developers\n"
     "version 0.12\n\n"
+    "#DEBUG settings: vendolino.ini\n"
     "enter 'console' for console mode...";
 
 const std::string Welcome = "\nWelcome in vendolino\ntype \"help\" to show commands list\n";

@@ -106,7 +106,12 @@ EngineRun runEngine(const std::string& dir, const std::string& input, double tim
         dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
         if (chdir(dir.c_str()) != 0) _exit(126);
-        for (const auto& e : env) putenv(strdup(e.c_str()));
+        for (const auto& e : env) {
+            if (e.find('=') == std::string::npos)
+                unsetenv(e.c_str());
+            else
+                putenv(strdup(e.c_str()));
+        }
         execl(VENDOLINO_BINARY, VENDOLINO_BINARY, static_cast<char*>(nullptr));
         _exit(127);
     }

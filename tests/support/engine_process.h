@@ -25,7 +25,8 @@ void writeFile(const std::string& dir, const std::string& name, const std::strin
 std::string readFile(const std::string& path);
 
 // Start the engine in dir, feed it input (then end of input), wait at most
-// timeoutSeconds. env entries are "NAME=value" added to the environment.
+// timeoutSeconds. env entries are "NAME=value" added to the environment,
+// or a bare "NAME" taken out of it.
 EngineRun runEngine(const std::string& dir, const std::string& input,
                     double timeoutSeconds = 30, const std::vector<std::string>& env = {});
 
