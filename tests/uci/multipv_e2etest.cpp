@@ -3,6 +3,7 @@
 // searches of the moves they leave, and the other fields of the info line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <regex>
 #include <set>
@@ -128,6 +129,55 @@ TEST(UciMultiPv, EachDepthPrintsItsLinesBestFirst) {
         s.send("quit");
         EXPECT_EQ(s.waitExit(5), 0);
     }
+}
+
+// A weaker level with several lines prints the lines it searched: every
+// depth min(K, legal moves) of them, each a legal line from the root, first
+// moves all different, best first; the move it plays is legal. A search of
+// several lines at full strength comes first, so that lines left from it
+// would show. Two depths as in the first report, then the level's own
+// limits.
+TEST(UciMultiPv, WeakerLevelPrintsTheLinesItSearched) {
+    struct Case {
+        const char* fen;
+        int lines;
+        const char* go;
+    };
+    // Black's king alone has three moves.
+    const char* const KingAlone = "k7/8/8/8/8/8/8/7K b - - 0 1";
+    const Case cases[] = {
+        {StartFen, 3, "go depth 2"}, {Middlegame, 3, "go depth 2"}, {Middlegame, 4, "go depth 30"},
+        {MateInTwo, 3, "go depth 30"}, {KingAlone, 5, "go depth 3"},
+    };
+    UciSession s;
+    ASSERT_TRUE(s.ready());
+    s.send("setoption name MultiPV value 3");
+    s.send(std::string("position fen ") + MateInTwo);
+    s.send("go depth 4");
+    ASSERT_FALSE(s.untilBestMove(30).empty()) << s.transcript();
+    for (const char* l : {"setoption name Skill Level value 3", "setoption name Strength Seed value 5"}) s.send(l);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " MultiPV " + std::to_string(c.lines) + " " + c.go);
+        const std::vector<std::string> legal = legalMoves(c.fen);
+        const std::size_t expected = std::size_t(c.lines) < legal.size() ? c.lines : legal.size();
+        s.send("setoption name MultiPV value " + std::to_string(c.lines));
+        s.send(std::string("position fen ") + c.fen);
+        s.send(c.go);
+        const std::vector<std::string> lines = s.untilBestMove(60);
+        ASSERT_FALSE(lines.empty()) << s.transcript();
+        const auto depths = byDepth(infoLines(lines));
+        ASSERT_GE(depths.size(), 2u) << s.transcript();
+        for (const auto& [depth, group] : depths) {
+            SCOPED_TRACE(depth);
+            expectLines(c.fen, group, expected);
+        }
+        const std::string best = UciSession::moveOf(lines.back());
+        EXPECT_NE(std::find(legal.begin(), legal.end(), best), legal.end()) << lines.back();
+        if (::testing::Test::HasFailure()) break;
+    }
+    if (::testing::Test::HasFailure()) ADD_FAILURE() << s.transcript();
+    s.send("quit");
+    EXPECT_EQ(s.waitExit(5), 0);
 }
 
 // Line 1 of the first depth is the one-line search's first depth, move,
