@@ -257,10 +257,11 @@ TEST(UciMultiPv, SearchmovesAndTheTablebaseFilterLimitTheLines) {
     EXPECT_EQ(s.waitExit(5), 0);
 }
 
-// The fields around the lines: seldepth from the depth on, hashfull in per
-// mille, a depth searched again after a failed window first shows its
-// bound, and the root move under search once the search has run a second,
-// a few times a second at most.
+// The fields around the lines: seldepth from the depth on (and past it in
+// some line), hashfull in per mille (a small table filled by a long search
+// shows at least 200), a depth searched again after a failed window first
+// shows its bound, and the root move under search once the search has run
+// a second, a few times a second at most.
 TEST(UciMultiPv, InfoFieldsBoundsAndCurrentMove) {
     UciSession s;
     ASSERT_TRUE(s.ready());
@@ -268,11 +269,12 @@ TEST(UciMultiPv, InfoFieldsBoundsAndCurrentMove) {
     s.send("go depth 6");
     const std::vector<std::string> infos = infoLines(s.untilBestMove(60));
     ASSERT_FALSE(infos.empty()) << s.transcript();
-    bool repeated = false;
+    bool repeated = false, deeper = false;
     for (std::size_t i = 0; i < infos.size(); ++i) {
         const std::string& info = infos[i];
         EXPECT_TRUE(std::regex_search(info, std::regex(InfoRe))) << info;
         EXPECT_GE(fieldOf(info, "seldepth"), fieldOf(info, "depth")) << info;
+        deeper = deeper || fieldOf(info, "seldepth") > fieldOf(info, "depth");
         EXPECT_LE(fieldOf(info, "hashfull"), 1000) << info;
         EXPECT_EQ(fieldOf(info, "multipv"), -1) << info;
         const bool again = i + 1 < infos.size() && fieldOf(infos[i + 1], "depth") == fieldOf(info, "depth");
@@ -282,6 +284,18 @@ TEST(UciMultiPv, InfoFieldsBoundsAndCurrentMove) {
         repeated = repeated || again;
     }
     EXPECT_TRUE(repeated) << "no failed window in this search: pick another position\n" << s.transcript();
+    // The quiescence search goes past the depth of a middlegame line.
+    EXPECT_TRUE(deeper) << s.transcript();
+
+    // A small table fills up: in per mille, not per cent.
+    s.send("setoption name Hash value 4");
+    s.send(std::string("position fen ") + Middlegame);
+    s.send("go nodes 2000000");
+    const std::vector<std::string> filled = infoLines(s.untilBestMove(120));
+    ASSERT_FALSE(filled.empty()) << s.transcript();
+    EXPECT_GE(fieldOf(filled.back(), "hashfull"), 200) << filled.back();
+    EXPECT_LE(fieldOf(filled.back(), "hashfull"), 1000) << filled.back();
+    s.send("setoption name Hash value 16");
 
     s.send("setoption name MultiPV value 3");
     s.send("setoption name UCI_AnalyseMode value true");

@@ -150,6 +150,31 @@ TEST(UciStrength, LowestLevelMatesAndTakesTheQueen) {
     EXPECT_EQ(s.waitExit(5), 0);
 }
 
+// Seed 0, the default, draws a new seed for every search, and a new
+// process does not start from the seeds of the last: two engines at the
+// lowest level, six searches each of a quiet position with several good
+// moves, do not play the same six moves.
+TEST(UciStrength, DefaultSeedDiffersFromProcessToProcess) {
+    std::vector<std::string> played[2];
+    for (auto& moves : played) {
+        UciSession s;
+        ASSERT_TRUE(s.ready());
+        for (const char* l : {"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 800",
+                              "setoption name Strength Seed value 0"})
+            s.send(l);
+        for (int i = 0; i < 6; ++i) {
+            s.send("position fen r1bqkb1r/1ppp1ppp/p1n2n2/4p3/B3P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1");
+            s.send("go depth 30");
+            const std::vector<std::string> lines = s.untilBestMove(60);
+            ASSERT_FALSE(lines.empty()) << s.transcript();
+            moves.push_back(UciSession::moveOf(lines.back()));
+        }
+        s.send("quit");
+        EXPECT_EQ(s.waitExit(5), 0);
+    }
+    EXPECT_NE(played[0], played[1]) << ::testing::PrintToString(played[0]);
+}
+
 // A seed plays the games it played before the weaker levels could search
 // several lines: each game's moves, one line at a time, as the engine chose
 // them then at these settings (the tables and search of the test engine,
