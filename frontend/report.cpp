@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "board/fen.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
 #include "board/position.h"
 #include "config/params.h"
 #include "search/search.h"
@@ -11,11 +13,43 @@
 
 namespace vendolino {
 
-void formatColumns(const SearchLine& line, char* text, int size) {
+namespace {
+
+// pv as far as its moves are legal one after the other from the current
+// position. A line may hold moves that were never played from the position
+// it reaches (a table's move of another position after a cut-off); a GUI
+// turns the moves into its own notation and cannot read past such a move.
+// Empty slots are kept: they are skipped in the printing as in the walk.
+// The moves are made on the main thread's stack and taken back, and its
+// node count is left as it was.
+LineRecord legalPart(const LineRecord& pv) {
+    LineRecord kept;
+    kept.count = 0;
+    const std::uint32_t nodes = searchInfo.nodes;
+    const std::uint32_t count = pv.count < MAX_PLY ? pv.count : MAX_PLY;
+    std::uint32_t made = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const Mossa m = pv.argmove[i];
+        if (m != 0) {
+            if (!isLegalMove(m)) break;
+            makeMove(mainThread, m);
+            ++made;
+        }
+        kept.argmove[kept.count++] = m;
+    }
+    for (; made > 0; --made) takeBack(mainThread);
+    searchInfo.nodes = nodes;
+    return kept;
+}
+
+}  // namespace
+
+void formatColumns(const SearchLine& line, char* text, int size) { formatColumns(line, line.line, text, size); }
+
+void formatColumns(const SearchLine& line, const LineRecord& pv, char* text, int size) {
     int n = std::snprintf(text, std::size_t(size), "%2d %6d %6d %10ld ", line.depth, line.score,
                           line.centis, long(line.nodes));
     bool black = blackToMove(currentPosition);
-    const LineRecord& pv = line.line;
     const std::uint32_t count = pv.count < MAX_PLY ? pv.count : MAX_PLY;
     for (std::uint32_t i = 0; i < count && n < size; ++i) {
         if (pv.argmove[i] == 0) continue;
@@ -34,7 +68,7 @@ void ColumnReporter::completedLine(const SearchLine& line) {
         searchInfo.ponderMove = line.forced ? 0 : line.line.argmove[1];
     if (line.forced || engineParams.PostThinking == 1) {
         char text[1024];
-        formatColumns(line, text, sizeof text);
+        formatColumns(line, legalPart(line.line), text, sizeof text);
         // One write, so that the input thread's replies (clock echoes,
         // pong) never land inside the line.
         flockfile(stdout);

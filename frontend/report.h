@@ -8,8 +8,9 @@ namespace vendolino {
 
 // Thinking lines in columns, "%2d %6d %6d %10ld " (depth, score,
 // centiseconds, nodes of the iteration) and the moves each followed by a
-// blank, printed when PostThinking is on and always for the single legal
-// move; messages as they are. A mate found or suffered switches pondering
+// blank, as far as they are legal one after the other, printed when
+// PostThinking is on and always for the single legal move; messages as
+// they are. A mate found or suffered switches pondering
 // off. The moves the xboard loop reads after the search are kept in
 // searchInfo: for a search on the opponent's time (KEEP_BEST) the best move
 // of each iteration in threadBest, for a search for the engine's move
@@ -27,7 +28,10 @@ private:
     Keeps keeps_;
 };
 
-// The thinking line in columns, newline included, into text.
+// The thinking line in columns, newline included, into text: with the
+// moves of line.line, or of pv in its place. The moves are printed as they
+// stand; the reporter cuts the line at its first move that is not legal.
 void formatColumns(const SearchLine& line, char* text, int size);
+void formatColumns(const SearchLine& line, const LineRecord& pv, char* text, int size);
 
 }  // namespace vendolino

@@ -137,10 +137,13 @@ std::int16_t search(SearchThread& t, std::int16_t depth, std::int16_t ply, std::
         }
     }
 
-    // Only the count needs clearing: a line's moves are read up to its
-    // count, and every move below the count was written with it.
+    // The line of the move being searched. Only the count needs clearing:
+    // a line's moves are read up to its count, and every move below the
+    // count was written with it. It is cleared before every search of a
+    // move, since a child that returns without raising its alpha (a table
+    // cut-off, the horizon, a draw) writes nothing, and the moves of an
+    // earlier sibling's line would be taken for its own.
     LineRecord child;
-    child.count = 0;
     Mossa best = 0;
     bool noRaise = true;
     bool noneSearched = true;
@@ -240,11 +243,14 @@ std::int16_t search(SearchThread& t, std::int16_t depth, std::int16_t ply, std::
             }
         }
         const std::int16_t childDepth = std::int16_t(depth + extension - 1);
+        child.count = 0;
         int value = -search(t, std::int16_t(childDepth - reduction), std::int16_t(ply + 1), neg(beta),
                             neg(alpha), child, childMate, childNull, noFutility, tbMen);
-        if (reduction > 0 && value > alpha)
+        if (reduction > 0 && value > alpha) {
+            child.count = 0;
             value = -search(t, childDepth, std::int16_t(ply + 1), neg(beta), neg(alpha), child,
                             childMate, true, noFutility, tbMen);
+        }
         takeBack(t);
         noneSearched = false;
         if (value > alpha && value < beta) {

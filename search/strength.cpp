@@ -133,20 +133,25 @@ std::int32_t strengthNoise(std::uint64_t seed, std::uint64_t key, Mossa m, std::
 }
 
 std::int16_t strengthRootSearch(SearchThread& t, RootMove* list, int count, std::int16_t depth,
-                                std::int32_t margin, LineRecord& line, std::int16_t mateBound,
-                                std::int16_t tbMen) {
+                                std::int32_t margin, int lines, LineRecord& line,
+                                std::int16_t mateBound, std::int16_t tbMen) {
     if (depth > 1 && count > 1) sortByScore(list, 0, count - 1);
+    if (lines < 1) lines = 1;
     int best = -FULL_WINDOW;
     Mossa bestMove = 0;
+    // The best exact scores so far, best first, as many as there are lines.
+    int top[MAX_LINES];
+    int topCount = 0;
     LineRecord child;
     for (int i = 0; i < count; ++i) {
         ScoredMove& s = current[i];
         s.move = list[i].move;
         s.exact = false;
         s.line.count = 0;
-        // Moves further below the best than the margin only need to be
-        // shown worse than that.
-        const int floor = best == -FULL_WINDOW ? -FULL_WINDOW : best - margin - 1;
+        // Until every line has a move, each move gets its exact score;
+        // after, moves further below the best than the margin, or below the
+        // last line, only need to be shown worse than that.
+        const int floor = topCount < lines ? -FULL_WINDOW : std::min(best - margin, top[lines - 1]) - 1;
         std::memset(&child, 0, sizeof child);
         makeMove(t, s.move);
         if (oppKingAttacked(t.pos)) {
@@ -164,6 +169,11 @@ std::int16_t strengthRootSearch(SearchThread& t, RootMove* list, int count, std:
         list[i].score = value;
         s.exact = value > floor;
         if (s.exact) copyLine(s.line, s.move, child);
+        if (s.exact && (topCount < lines || value > top[lines - 1])) {
+            int at = topCount < lines ? topCount++ : lines - 1;
+            for (; at > 0 && top[at - 1] < value; --at) top[at] = top[at - 1];
+            top[at] = value;
+        }
         if (value > best) {
             best = value;
             bestMove = s.move;
@@ -172,6 +182,25 @@ std::int16_t strengthRootSearch(SearchThread& t, RootMove* list, int count, std:
     }
     if (bestMove == 0) return std::int16_t(checkers(t.pos) ? -mateBound : 0);
     hashStore(t.pos->key, depth, std::int16_t(best), TT_EXACT, bestMove);
+    if (lines > 1) {
+        // A move without an exact score was shown to score below the last
+        // line when it was searched, so the exact moves with the best
+        // scores are the best moves; of equal scores the one searched
+        // first comes first.
+        int order[MAX_ROOT_MOVES];
+        int exact = 0;
+        for (int i = 0; i < count; ++i)
+            if (current[i].exact) order[exact++] = i;
+        std::stable_sort(order, order + exact,
+                         [](int a, int b) { return current[a].score > current[b].score; });
+        pvLineCount = std::min(exact, lines);
+        for (int k = 0; k < pvLineCount; ++k) {
+            const ScoredMove& s = current[order[k]];
+            pvLines[k].score = s.score;
+            pvLines[k].bound = Bound::EXACT;
+            pvLines[k].line = s.line;
+        }
+    }
     return std::int16_t(best);
 }
 

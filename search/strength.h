@@ -70,14 +70,18 @@ StrengthPlan strengthPlanOf(const StrengthSetting& s);
 std::int32_t strengthNoise(std::uint64_t seed, std::uint64_t key, Mossa m, std::int32_t spread);
 
 // Root search of a weaker level: list[0 .. count-1] at depth, each move
-// searched with a window open above and closed margin below the best score
-// so far, so that every move within the margin gets its exact score. The
-// list is sorted by the scores of the previous iteration first (after the
-// first). Writes each move's score into its entry and the best move's line
-// into line; returns the best score.
+// searched with a window open above and closed below at margin under the
+// best score so far, so that every move within the margin gets its exact
+// score. With lines > 1 the floor is also kept under the score of the
+// lines-th best move so far, so that the best `lines` moves are scored
+// exactly too, and after a completed iteration their lines, best first,
+// go to pvLines (pvLineCount of them). The list is sorted by the scores of
+// the previous iteration first (after the first). Writes each move's score
+// into its entry and the best move's line into line; returns the best
+// score.
 std::int16_t strengthRootSearch(SearchThread& t, RootMove* list, int count, std::int16_t depth,
-                                std::int32_t margin, LineRecord& line, std::int16_t mateBound,
-                                std::int16_t tbMen);
+                                std::int32_t margin, int lines, LineRecord& line,
+                                std::int16_t mateBound, std::int16_t tbMen);
 
 // Takes the root scores and lines of the iteration strengthRootSearch has
 // just completed over count root moves as the ones to choose from.

@@ -122,14 +122,16 @@ void reportLine(SearchReporter& reporter, int depth, int score, int searchScore,
 }
 
 // The move a weaker level plays after its iterations, in place of best,
-// and the reply it expects; a move other than best gets a line of its own.
-Mossa playStrengthMove(const StrengthPlan& plan, SearchReporter& reporter, int depth, Mossa best,
-                       Mossa& ponder) {
+// and the reply it expects. A move other than best gets a line of its own
+// when the search shows one line; of several lines, the last iteration's
+// stand as the search's best, and the move played is told by bestMove.
+Mossa playStrengthMove(const StrengthPlan& plan, SearchReporter& reporter, int depth, int lines,
+                       Mossa best, Mossa& ponder) {
     std::int32_t score = 0;
     const Mossa chosen = chooseStrengthMove(plan, currentPosition->key, gs_lineH, score);
     if (chosen == 0 || chosen == best) return best;
     ponder = gs_lineH.count >= 2 ? gs_lineH.argmove[1] : 0;
-    reportLine(reporter, depth, score, score, Bound::EXACT, false);
+    if (lines <= 1) reportLine(reporter, depth, score, score, Bound::EXACT, false);
     return chosen;
 }
 
@@ -313,7 +315,7 @@ Mossa think(const SearchLimits& limits, SearchReporter& reporter) {
 
         const int score =
             plan.limited
-                ? strengthRootSearch(mainThread, list, count, std::int16_t(depth), plan.margin,
+                ? strengthRootSearch(mainThread, list, count, std::int16_t(depth), plan.margin, lines,
                                      gs_lineH, MATE_BOUND, tbMen)
             : lines > 1 ? searchLines(list, count, lines, depth, tbMen)
                         : rootSearch(mainThread, list, count, std::int16_t(depth), std::int16_t(alpha),
@@ -375,7 +377,7 @@ Mossa think(const SearchLimits& limits, SearchReporter& reporter) {
     searchNodes += helperNodes() - helperNodesCounted;
     if (plan.limited) {
         stopLimits.nodes = nodeLimit;
-        if (completed) best = playStrengthMove(plan, reporter, completedDepth, best, ponder);
+        if (completed) best = playStrengthMove(plan, reporter, completedDepth, lines, best, ponder);
     }
 
     // No completed iteration: play the first legal move rather than none.

@@ -1,15 +1,18 @@
-// Root list sorting and the thinking line format.
+// Root list sorting, the thinking line format, and what think reports.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
 #include "config/runtime.h"
 #include "board/fen.h"
 #include "frontend/report.h"
 #include "search/think.h"
+#include "support/capture.h"
+#include "support/pv_check.h"
 #include "tablebase/rootfilter.h"
 
 namespace vendolino {
@@ -115,6 +118,47 @@ TEST_F(ThinkingLine, HeadColumns) {
     EXPECT_EQ(columns(empty, 3, -20000, 0, 1234567890123), " 3 -20000      0 1234567890123 \n");
 }
 
+// The reporter of the columns prints a line only as far as its moves are
+// legal one after the other from the root, whatever the line holds, and
+// leaves the node count as it was. Here the third move, the king from e2 to
+// f2, lands on its own queen.
+TEST_F(ThinkingLine, ReporterCutsAtTheFirstMoveThatIsNotLegal) {
+    ASSERT_EQ(loadFen("1n2k1nr/r1p5/4p1p1/5p2/7q/2P2P1P/3NK3/4QBNR w k - 0 16"), 1);
+    const Mossa qe1f2 = makeMossa(MT_QUEEN, 4, 13);
+    const Mossa qh4a4 = makeMossa(MT_QUEEN, 31 ^ 56, 24 ^ 56);  // black's, in its view
+    const Mossa ke2f2 = makeMossa(MT_KING, 12, 13);
+    const Mossa ke2d3 = makeMossa(MT_KING, 12, 19);
+    struct Case {
+        std::vector<Mossa> moves;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {{qe1f2, qh4a4, ke2f2, qh4a4}, "e1f2  h4a4  \n"},
+        {{qe1f2, qh4a4, ke2d3}, "e1f2  h4a4  e2d3  \n"},
+        {{ke2f2, qe1f2}, "\n"},
+        // An empty slot is skipped in the walk as in the printing.
+        {{qe1f2, 0, qh4a4, ke2f2}, "e1f2  h4a4  \n"},
+    };
+    const std::int32_t post = engineParams.PostThinking;
+    engineParams.PostThinking = 1;
+    for (const Case& c : cases) {
+        LineRecord pv{};
+        pv.count = std::uint32_t(c.moves.size());
+        for (std::size_t i = 0; i < c.moves.size(); ++i) pv.argmove[i] = c.moves[i];
+        const SearchLine line{3, -314, -314, Bound::EXACT, 1, 651, 651, 0, 0, pv, false};
+        const Scacchiera* root = currentPosition;
+        searchInfo.nodes = 12345;
+        ColumnReporter reporter;
+        const std::string out = testing::captureStdout([&] { reporter.completedLine(line); });
+        EXPECT_EQ(out.substr(28), c.shown) << out;
+        EXPECT_EQ(searchInfo.nodes, 12345u);
+        EXPECT_EQ(currentPosition, root);
+    }
+    engineParams.PostThinking = post;
+    searchInfo.nodes = 0;
+    searchInfo.ponderMove = 0;
+}
+
 // What think reports, kept.
 struct Recorder : SearchReporter {
     std::vector<int> depths, centis;
@@ -179,6 +223,57 @@ TEST(ThinkReports, MateMessageAndMateLimit) {
     char t[6];
     moveText(m, t);
     EXPECT_EQ(std::string(t), "a1a8 ");
+}
+
+// Every line think reports is legal move by move from the root, as the
+// search collected it, before any reporter cuts it: a child that returns
+// without writing its line (a table cut-off, the horizon) must not lend it
+// the line of the move searched before it. One line and three.
+TEST(ThinkReports, EveryLineIsLegalInTurn) {
+    struct Walker : SearchReporter {
+        int lines = 0;
+        std::vector<std::string> bad;
+        void completedLine(const SearchLine& l) override {
+            ++lines;
+            const std::uint32_t nodes = searchInfo.nodes;
+            std::uint32_t made = 0;
+            std::string text;
+            bool legal = true;
+            for (std::uint32_t i = 0; i < l.line.count && legal; ++i) {
+                char move[6];
+                formatMove(l.line.argmove[i], blackToMove(currentPosition), move);
+                text += std::string(move) + " ";
+                legal = isLegalMove(l.line.argmove[i]);
+                if (legal) makeMove(mainThread, l.line.argmove[i]);
+                made += legal;
+            }
+            for (; made > 0; --made) takeBack(mainThread);
+            searchInfo.nodes = nodes;
+            if (!legal) bad.push_back("depth " + std::to_string(l.depth) + ": " + text);
+        }
+        void message(const char*) override {}
+        void bestMove(Mossa, Mossa) override {}
+    };
+    const std::int32_t threads = engineParams.Threads;
+    engineParams.Threads = 1;
+    for (int lines : {1, 3}) {
+        for (const testing::TailPosition& c : testing::tailPositions()) {
+            SCOPED_TRACE(std::string(c.fen) + " lines " + std::to_string(lines));
+            setStartPosition();
+            ASSERT_EQ(loadFen(c.fen), 1);
+            SearchLimits limits;
+            limits.minDepth = 1;
+            limits.depth = c.depth;
+            limits.multiPV = lines;
+            startClock(limits);
+            Walker w;
+            think(limits, w);
+            EXPECT_GE(w.lines, c.depth * lines);
+            EXPECT_EQ(w.bad, std::vector<std::string>{});
+        }
+    }
+    engineParams.Threads = threads;
+    setStartPosition();
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "board/fen.h"
 #include "board/movegen.h"
@@ -202,6 +204,45 @@ TEST_F(ParallelSearch, MainThreadStateAndLinesInOrder) {
     }
     EXPECT_EQ(last, 7) << out;
     EXPECT_GE(lines, 7);
+}
+
+// Every call of the reporter comes from the thread that runs think, the
+// main search thread, helpers running beside it: the root moves it is told
+// of (currentMove) as well as the lines, messages and the best move. One
+// line and three, at 4 threads.
+TEST_F(ParallelSearch, EveryReportComesFromTheMainSearchThread) {
+    struct Recorder : SearchReporter {
+        std::mutex lock;
+        std::vector<std::thread::id> threads;
+        int currentMoves = 0;
+        void record() {
+            const std::lock_guard<std::mutex> hold(lock);
+            threads.push_back(std::this_thread::get_id());
+        }
+        void completedLine(const SearchLine&) override { record(); }
+        void message(const char*) override { record(); }
+        void currentMove(Mossa, int) override {
+            record();
+            const std::lock_guard<std::mutex> hold(lock);
+            ++currentMoves;
+        }
+        void bestMove(Mossa, Mossa) override { record(); }
+    };
+    for (int lines : {1, 3}) {
+        SCOPED_TRACE(lines);
+        vendolino::testing::loadPosition("r3qrk1/pp2ppbp/6p1/1Np5/P7/2PP3P/1P2QPP1/R2R2K1 w - - 0 1");
+        engineParams.Threads = 4;
+        SearchLimits limits;
+        limits.depth = 8;
+        limits.multiPV = lines;
+        startClock(limits);
+        Recorder r;
+        think(limits, r);
+        EXPECT_GT(r.currentMoves, 8 * lines);
+        int elsewhere = 0;
+        for (const std::thread::id& id : r.threads) elsewhere += id != std::this_thread::get_id();
+        EXPECT_EQ(elsewhere, 0) << "of " << r.threads.size() << " calls";
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // searches of the moves they leave, and the other fields of the info line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <regex>
 #include <set>
@@ -130,6 +131,55 @@ TEST(UciMultiPv, EachDepthPrintsItsLinesBestFirst) {
     }
 }
 
+// A weaker level with several lines prints the lines it searched: every
+// depth min(K, legal moves) of them, each a legal line from the root, first
+// moves all different, best first; the move it plays is legal. A search of
+// several lines at full strength comes first, so that lines left from it
+// would show. Two depths as in the first report, then the level's own
+// limits.
+TEST(UciMultiPv, WeakerLevelPrintsTheLinesItSearched) {
+    struct Case {
+        const char* fen;
+        int lines;
+        const char* go;
+    };
+    // Black's king alone has three moves.
+    const char* const KingAlone = "k7/8/8/8/8/8/8/7K b - - 0 1";
+    const Case cases[] = {
+        {StartFen, 3, "go depth 2"}, {Middlegame, 3, "go depth 2"}, {Middlegame, 4, "go depth 30"},
+        {MateInTwo, 3, "go depth 30"}, {KingAlone, 5, "go depth 3"},
+    };
+    UciSession s;
+    ASSERT_TRUE(s.ready());
+    s.send("setoption name MultiPV value 3");
+    s.send(std::string("position fen ") + MateInTwo);
+    s.send("go depth 4");
+    ASSERT_FALSE(s.untilBestMove(30).empty()) << s.transcript();
+    for (const char* l : {"setoption name Skill Level value 3", "setoption name Strength Seed value 5"}) s.send(l);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " MultiPV " + std::to_string(c.lines) + " " + c.go);
+        const std::vector<std::string> legal = legalMoves(c.fen);
+        const std::size_t expected = std::size_t(c.lines) < legal.size() ? c.lines : legal.size();
+        s.send("setoption name MultiPV value " + std::to_string(c.lines));
+        s.send(std::string("position fen ") + c.fen);
+        s.send(c.go);
+        const std::vector<std::string> lines = s.untilBestMove(60);
+        ASSERT_FALSE(lines.empty()) << s.transcript();
+        const auto depths = byDepth(infoLines(lines));
+        ASSERT_GE(depths.size(), 2u) << s.transcript();
+        for (const auto& [depth, group] : depths) {
+            SCOPED_TRACE(depth);
+            expectLines(c.fen, group, expected);
+        }
+        const std::string best = UciSession::moveOf(lines.back());
+        EXPECT_NE(std::find(legal.begin(), legal.end(), best), legal.end()) << lines.back();
+        if (::testing::Test::HasFailure()) break;
+    }
+    if (::testing::Test::HasFailure()) ADD_FAILURE() << s.transcript();
+    s.send("quit");
+    EXPECT_EQ(s.waitExit(5), 0);
+}
+
 // Line 1 of the first depth is the one-line search's first depth, move,
 // score and moves: both are the same search of every root move on a
 // cleared table in the same order. (Later lines, and later depths, search
@@ -207,10 +257,11 @@ TEST(UciMultiPv, SearchmovesAndTheTablebaseFilterLimitTheLines) {
     EXPECT_EQ(s.waitExit(5), 0);
 }
 
-// The fields around the lines: seldepth from the depth on, hashfull in per
-// mille, a depth searched again after a failed window first shows its
-// bound, and the root move under search once the search has run a second,
-// a few times a second at most.
+// The fields around the lines: seldepth from the depth on (and past it in
+// some line), hashfull in per mille (a small table filled by a long search
+// shows at least 200), a depth searched again after a failed window first
+// shows its bound, and the root move under search once the search has run
+// a second, a few times a second at most.
 TEST(UciMultiPv, InfoFieldsBoundsAndCurrentMove) {
     UciSession s;
     ASSERT_TRUE(s.ready());
@@ -218,11 +269,12 @@ TEST(UciMultiPv, InfoFieldsBoundsAndCurrentMove) {
     s.send("go depth 6");
     const std::vector<std::string> infos = infoLines(s.untilBestMove(60));
     ASSERT_FALSE(infos.empty()) << s.transcript();
-    bool repeated = false;
+    bool repeated = false, deeper = false;
     for (std::size_t i = 0; i < infos.size(); ++i) {
         const std::string& info = infos[i];
         EXPECT_TRUE(std::regex_search(info, std::regex(InfoRe))) << info;
         EXPECT_GE(fieldOf(info, "seldepth"), fieldOf(info, "depth")) << info;
+        deeper = deeper || fieldOf(info, "seldepth") > fieldOf(info, "depth");
         EXPECT_LE(fieldOf(info, "hashfull"), 1000) << info;
         EXPECT_EQ(fieldOf(info, "multipv"), -1) << info;
         const bool again = i + 1 < infos.size() && fieldOf(infos[i + 1], "depth") == fieldOf(info, "depth");
@@ -232,6 +284,18 @@ TEST(UciMultiPv, InfoFieldsBoundsAndCurrentMove) {
         repeated = repeated || again;
     }
     EXPECT_TRUE(repeated) << "no failed window in this search: pick another position\n" << s.transcript();
+    // The quiescence search goes past the depth of a middlegame line.
+    EXPECT_TRUE(deeper) << s.transcript();
+
+    // A small table fills up: in per mille, not per cent.
+    s.send("setoption name Hash value 4");
+    s.send(std::string("position fen ") + Middlegame);
+    s.send("go nodes 2000000");
+    const std::vector<std::string> filled = infoLines(s.untilBestMove(120));
+    ASSERT_FALSE(filled.empty()) << s.transcript();
+    EXPECT_GE(fieldOf(filled.back(), "hashfull"), 200) << filled.back();
+    EXPECT_LE(fieldOf(filled.back(), "hashfull"), 1000) << filled.back();
+    s.send("setoption name Hash value 16");
 
     s.send("setoption name MultiPV value 3");
     s.send("setoption name UCI_AnalyseMode value true");

@@ -150,4 +150,67 @@ TEST(UciStrength, LowestLevelMatesAndTakesTheQueen) {
     EXPECT_EQ(s.waitExit(5), 0);
 }
 
+// Seed 0, the default, draws a new seed for every search, and a new
+// process does not start from the seeds of the last: two engines at the
+// lowest level, six searches each of a quiet position with several good
+// moves, do not play the same six moves.
+TEST(UciStrength, DefaultSeedDiffersFromProcessToProcess) {
+    std::vector<std::string> played[2];
+    for (auto& moves : played) {
+        UciSession s;
+        ASSERT_TRUE(s.ready());
+        for (const char* l : {"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 800",
+                              "setoption name Strength Seed value 0"})
+            s.send(l);
+        for (int i = 0; i < 6; ++i) {
+            s.send("position fen r1bqkb1r/1ppp1ppp/p1n2n2/4p3/B3P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1");
+            s.send("go depth 30");
+            const std::vector<std::string> lines = s.untilBestMove(60);
+            ASSERT_FALSE(lines.empty()) << s.transcript();
+            moves.push_back(UciSession::moveOf(lines.back()));
+        }
+        s.send("quit");
+        EXPECT_EQ(s.waitExit(5), 0);
+    }
+    EXPECT_NE(played[0], played[1]) << ::testing::PrintToString(played[0]);
+}
+
+// A seed plays the games it played before the weaker levels could search
+// several lines: each game's moves, one line at a time, as the engine chose
+// them then at these settings (the tables and search of the test engine,
+// one thread), fed back ply by ply. The choice among the moves near the
+// best goes on unchanged; a change to the search or the evaluation moves
+// the benchmark's signature as well, and these with it.
+TEST(UciStrength, SeededGamesPlayAsBefore) {
+    struct Game {
+        int skill, seed;
+        const char* moves;
+    };
+    const Game games[] = {
+        {3, 5, "g2g4 g8h6 g4g5 h6f5 f1g2 e7e5 g1h3 b8a6 e1g1 f8e7 e2e4 f5d6 d2d3 e8g8 f2f3 f7f6 f3f4 c7c6 c1d2 d8b6"},
+        {10, 9, "b1a3 g8f6 g1f3 h7h6 d2d3 f6g4 h2h3 g4f6 e2e4 g7g5 a3b1 h8h7 f3d4 e7e5 d4b3 h7g7 c1d2 d7d5 b1c3 g7g6"},
+        {0, 2, "c2c4 g8f6 d1c2 b8c6 d2d3 e7e6 c2d1 d8e7 b2b3 e6e5 b1d2 e5e4 d2e4 f6e4 d3e4 e7e5 c1d2 e5e4 e2e3 a7a5"},
+        {15, 4, "h2h4 b8c6 e2e4 a7a6 g1f3 e7e5 d2d4 f8b4 c2c3 b4d6 d4d5 c6e7 c1g5 b7b5 f1d3 f7f6 g5e3 c7c6 d5c6 d7c6"},
+    };
+    for (const Game& g : games) {
+        SCOPED_TRACE("Skill Level " + std::to_string(g.skill) + ", seed " + std::to_string(g.seed));
+        UciSession s;
+        ASSERT_TRUE(s.ready());
+        s.send("setoption name Skill Level value " + std::to_string(g.skill));
+        s.send("setoption name Strength Seed value " + std::to_string(g.seed));
+        const std::vector<std::string> moves = vendolino::testing::words(g.moves);
+        std::string played;
+        for (const std::string& m : moves) {
+            s.send("position startpos moves" + played);
+            s.send("go depth 30");
+            const std::vector<std::string> lines = s.untilBestMove(60);
+            ASSERT_FALSE(lines.empty()) << s.transcript();
+            EXPECT_EQ(UciSession::moveOf(lines.back()), m) << "after" << played;
+            played += " " + m;
+        }
+        s.send("quit");
+        EXPECT_EQ(s.waitExit(5), 0);
+    }
+}
+
 }  // namespace

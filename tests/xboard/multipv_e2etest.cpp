@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/engine_process.h"
+#include "support/pv_check.h"
 #include "xboard/xb_session.h"
 
 using vendolino::testing::moveOf;
@@ -153,6 +154,29 @@ TEST_F(XboardMultiPv, OwnThinkingShowsTheLinesAndPlaysLineOne) {
     const std::string move = s().expect("^move ", 30);
     ASSERT_FALSE(move.empty()) << s().transcript();
     EXPECT_EQ(moveOf(move), lines.at(4)[0].moves[0]) << s().transcript();
+}
+
+// A weaker level with several lines prints the lines it searched, each
+// legal from the root, after a search of several lines at full strength
+// whose lines must not show through; and it plays a legal move.
+TEST_F(XboardMultiPv, WeakerLevelPrintsTheLinesItSearched) {
+    const std::string middlegame = "r3qrk1/pp2ppbp/6p1/1Np5/P7/2PP3P/1P2QPP1/R2R2K1 w - - 0 1";
+    for (const char* l : {"new", "force", "post", "sd 4", "option MultiPV=3"}) s().send(l);
+    s().send("setboard " + middlegame);
+    s().send("go");
+    ASSERT_FALSE(s().expect("^move ", 30).empty()) << s().transcript();
+    for (const char* l : {"new", "option Skill Level=3", "option Strength Seed=5", "sd 2", "usermove e2e4"})
+        s().send(l);
+    const auto lines = linesUpTo(s(), 2, 3);
+    expectLines(lines, 2, 3);
+    const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+    for (const auto& [depth, group] : lines)
+        for (const Thinking& t : group)
+            EXPECT_EQ(vendolino::testing::firstIllegal(start, t.moves, {"e2e4"}), -1) << depth;
+    const std::string move = s().expect("^move ", 30);
+    ASSERT_FALSE(move.empty()) << s().transcript();
+    EXPECT_EQ(vendolino::testing::firstIllegal(start, {moveOf(move)}, {"e2e4"}), -1) << move;
+    if (::testing::Test::HasFailure()) ADD_FAILURE() << s().transcript();
 }
 
 // A line count sent while the engine ponders waits for the ponder search to
