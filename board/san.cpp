@@ -70,7 +70,8 @@ int castlingWingOf(const char* t) {
     return -1;
 }
 
-// What a move text asks for; -1 where it leaves a field open.
+// What a move text asks for; -1 where it leaves a field open (the piece
+// too, for coordinates such as g1f3).
 struct SanShape {
     int piece = PAWN;
     int fromFile = -1, fromRank = -1;
@@ -90,6 +91,17 @@ bool readShape(const char* text, SanShape& s) {
     s.castleWing = castlingWingOf(t);
     if (s.castleWing >= 0) {
         s.piece = KING;
+        return true;
+    }
+    // Coordinates (g1f3, e7e8q): the piece is the one on the first square.
+    if (isFile(t[0]) && isRank(t[1]) && isFile(t[2]) && isRank(t[3]) &&
+        (t[4] == '\0' || (promotionOfLetter(t[4]) && t[5] == '\0'))) {
+        s.piece = -1;
+        s.fromFile = t[0] - 'a';
+        s.fromRank = t[1] - '1';
+        s.toFile = t[2] - 'a';
+        s.toRank = t[3] - '1';
+        s.promotion = t[4] ? promotionOfLetter(t[4]) : EMPTY;
         return true;
     }
     const char* c = t;
@@ -140,7 +152,7 @@ bool readShape(const char* text, SanShape& s) {
 
 bool fits(const SanShape& s, const MoveFacts& f) {
     if (s.castleWing >= 0) return f.castleWing == s.castleWing;
-    if (f.castleWing >= 0 || f.piece != s.piece) return false;
+    if (s.piece >= 0 && (f.castleWing >= 0 || f.piece != s.piece)) return false;
     if (s.toFile >= 0 && f.to % 8 != s.toFile) return false;
     if (s.toRank >= 0 && f.to / 8 != s.toRank) return false;
     if (s.fromFile >= 0 && f.from % 8 != s.fromFile) return false;

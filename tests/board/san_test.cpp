@@ -74,6 +74,13 @@ constexpr ReadCase ReadCases[] = {
     {"r3k2r/8/8/8/8/8/8/R3K2R b Qq - 0 1", "0-0", SAN_ILLEGAL, ""},
     {BACK_RANK, "Re1#", SAN_OK, "e8e1"},
     {BACK_RANK, "Re1+", SAN_OK, "e8e1"},
+    // Coordinates, as some programs export games.
+    {START, "g1f3", SAN_OK, "g1f3"},
+    {START, "e2e5", SAN_ILLEGAL, ""},
+    {TWINS, "b7a8q", SAN_OK, "b7a8q"},
+    {TWINS, "b7a8", SAN_ILLEGAL, ""},
+    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1", SAN_OK, "e1g1"},
+    {BACK_RANK, "e8e1", SAN_OK, "e8e1"},
 };
 
 TEST(San, ReadsWhatGameFilesWrite) {
