@@ -2,6 +2,7 @@
 // moves, the annotated PGN and the evaluation graph.
 #include "frontend/annotate.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -198,8 +199,8 @@ PgnGame annotateGame(const AnnotateSettings& s, const PgnGame& game, EvalGraph& 
     std::vector<PositionFacts> facts;
     std::vector<bool> black;
     for (int i = 0; i <= n; ++i) {
-        if (tty) {
-            std::fprintf(stderr, "\r%s: move %d/%d", gameName(game).c_str(), i < n ? i + 1 : n, n);
+        if (tty && i < n) {
+            std::fprintf(stderr, "\r%s: ply %d/%d", gameName(game).c_str(), i + 1, n);
             std::fflush(stderr);
         }
         black.push_back(blackToMove(currentPosition));
@@ -285,7 +286,7 @@ PgnGame annotateGame(const AnnotateSettings& s, const PgnGame& game, EvalGraph& 
     if (tty) {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::fprintf(stderr, "\r%s: %d moves annotated in %.1f s\n", gameName(game).c_str(), n, seconds);
+        std::fprintf(stderr, "\r%s: %d plies annotated in %.1f s\n", gameName(game).c_str(), n, seconds);
     }
     return out;
 }
@@ -400,6 +401,7 @@ int annotateFile(const AnnotateSettings& s) {
         std::fprintf(stderr, "annotate: no game in %s\n", s.input.c_str());
         status = 1;
     }
+    if (!s.svgDir.empty()) mkdir(s.svgDir.c_str(), 0777);  // an existing folder is fine
     bool firstDrawn = false;
     for (PgnGame& game : games) {
         std::string error;

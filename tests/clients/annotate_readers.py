@@ -162,6 +162,7 @@ def main():
                             "games.pgn"], cwd=scratch, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                            timeout=600)
         check(r.returncode == 0, "annotate ends with status 0 (%d: %s)" % (r.returncode, r.stderr.strip()))
+        check(r.stderr == "", "no progress line when standard error is not a terminal: " + r.stderr)
         annotated = os.path.join(scratch, "annotated.pgn")
         text = open(annotated).read()
         ours = games_of(text)
@@ -233,6 +234,25 @@ def main():
             blunders = int(tags["WhiteBlunders"]) + int(tags["BlackBlunders"]) + int(tags["WhiteMistakes"]) + \
                 int(tags["BlackMistakes"])
             check(int(words[-1]) >= 1 + (1 if blunders else 0), "PyChess reads the engine's variations of " + name)
+
+        # On a terminal, a progress line per game on standard error.
+        master, slave = os.openpty()
+        p = subprocess.Popen([engine, "annotate", "--depth", "2", "--out", "again.pgn", "games.pgn"], cwd=scratch,
+                             stdout=subprocess.DEVNULL, stderr=slave)
+        os.close(slave)
+        shown = b""
+        while True:
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            shown += chunk
+        p.wait(120)
+        os.close(master)
+        done = re.findall(r"game (\d) \([^)]*\): (\d+) plies annotated in [0-9.]+ s", shown.decode())
+        check(done == [("1", "8"), ("2", "2"), ("3", "4")], "a progress line per game on a terminal: %r" % shown[-400:])
 
         # Chromium: the first game's graph, screenshot at its own size.
         svg_path = os.path.join(scratch, "graphs", "game-001.svg")

@@ -178,11 +178,10 @@ TEST(Annotate, OutputReadsBackUnchanged) {
     for (const auto& tag : out[0].tags) EXPECT_EQ(*tagValue(again[0], tag.first.c_str()), tag.second) << tag.first;
 }
 
-// --out writes the PGN to a file; --svg-dir one drawing per game, with a
+// --out writes the PGN to a file; --svg-dir (made) one drawing per game, with a
 // point per position and a dot per marked move; --svg the first game.
 TEST(Annotate, FilesAndGraphs) {
     ScratchDir dir;
-    std::filesystem::create_directory(dir.path() + "/graphs");
     const ProgramRun r = annotate(dir, std::string(HANGING_QUEEN) + "\n" + MISSED_MATE,
                                   {"--out", "out.pgn", "--svg-dir", "graphs", "--svg", "first.svg"});
     ASSERT_EQ(r.status, 0) << r.err;
