@@ -255,6 +255,7 @@ std::vector<PgnGame> readPgn(const std::string& text) {
         if (!open) game.line = t.line;
         switch (t.kind) {
         case TOKEN_TAG:
+            if (t.text.empty()) break;  // a stray bracket
             // Tags after move text begin the next game.
             if (!game.moves.empty() || !game.leadComments.empty()) finish();
             if (!open) game.line = t.line;

@@ -172,3 +172,34 @@ TEST(Pgn, WrittenGamesReadBackUnchanged) {
 }
 
 }  // namespace
+
+namespace {
+
+// Files cut short or garbled: the reader takes what is there and ends.
+TEST(Pgn, BrokenFilesEndCleanly) {
+    struct Broken {
+        const char* text;
+        std::size_t games;
+        std::size_t moves;   // of the last game
+    };
+    const Broken cases[] = {
+        {"1. e4 {a comment never closed e5 2. Nf3", 1, 1},
+        {"1. e4 (1. d4 d5 2. c4", 1, 1},
+        {"1. e4 e5 ) 2. Nf3 *", 1, 3},
+        {"[White \"A", 1, 0},
+        {"[White \"A\"]\n\n1. e4 e5 [", 1, 2},
+        {"[White \"A\"]\n\n1. e4 e5 [ ] [] 2. Nf3", 1, 3},
+        {"\x01\x02 1. e4 \xff\xfe e5 *", 1, 2},
+        {"", 0, 0},
+    };
+    for (const Broken& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::vector<PgnGame> games = readPgn(c.text);
+        ASSERT_EQ(games.size(), c.games);
+        if (c.games) {
+            EXPECT_EQ(games.back().moves.size(), c.moves);
+        }
+    }
+}
+
+}  // namespace
