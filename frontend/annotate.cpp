@@ -192,7 +192,6 @@ PgnGame annotateGame(const AnnotateSettings& s, const PgnGame& game, EvalGraph& 
     const int n = int(game.moves.size());
     const bool tty = isatty(fileno(stderr)) != 0;
     const auto start = std::chrono::steady_clock::now();
-    const PgnGame& replay = game;
     setStartPosition();
     if (const std::string* fen = tagValue(game, "FEN")) loadFen(fen->c_str());
 
@@ -207,7 +206,7 @@ PgnGame annotateGame(const AnnotateSettings& s, const PgnGame& game, EvalGraph& 
         facts.push_back(analysePosition(s, i == n));
         if (i < n) {
             makeRoomForGameMove();
-            makeMove(gameStack, replay.moves[std::size_t(i)].move);
+            makeMove(gameStack, game.moves[std::size_t(i)].move);
         }
     }
     for (int i = n - 1; i >= 0; --i)
@@ -228,7 +227,7 @@ PgnGame annotateGame(const AnnotateSettings& s, const PgnGame& game, EvalGraph& 
     if (const std::string* fen = tagValue(game, "FEN")) loadFen(fen->c_str());
     for (int i = 0; i < n; ++i) {
         const PositionFacts& f = facts[std::size_t(i)];
-        const PgnMove& in = replay.moves[std::size_t(i)];
+        const PgnMove& in = game.moves[std::size_t(i)];
         const Mossa played = in.move;
         int playedScore = f.score;
         if (played != f.best)
