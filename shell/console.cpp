@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "board/fen.h"
 #include "board/makemove.h"
@@ -18,6 +20,7 @@
 #include "eval/eval.h"
 #include "eval/evaldisplay.h"
 #include "eval/pawns.h"
+#include "frontend/annotate.h"
 #include "frontend/input.h"
 #include "frontend/levels.h"
 #include "frontend/movetime.h"
@@ -194,6 +197,33 @@ void cmdAnalyze(const char*) {
     think(limits, reporter);
 }
 
+// annotate [--movetime MS | --depth D] [--threads N] [--out FILE]
+// [--svg FILE | --svg-dir DIR] GAME.pgn, as on the command line; the game
+// on the board is put back afterwards.
+void cmdAnnotate(const char* line) {
+    std::vector<std::string> words;
+    Words w(line);
+    std::string word;
+    w.next(word);
+    while (w.next(word)) words.push_back(word);
+    AnnotateSettings s;
+    std::string error;
+    if (!readAnnotateArguments(words, s, error)) {
+        std::printf("Error: %s\n", error.c_str());
+        std::printf("annotate [--movetime MS | --depth D] [--threads N] [--out FILE] [--svg FILE | --svg-dir DIR] GAME.pgn\n");
+        return;
+    }
+    static Scacchiera saved[STACK_SIZE];
+    const long depth = currentPosition - gameStack.stack;
+    std::memcpy(saved, gameStack.stack, sizeof(Scacchiera) * std::size_t(depth + 1));
+    const CastlingSetup setup = castlingSetup;
+    annotateFile(s);
+    std::fflush(stdout);
+    std::memcpy(gameStack.stack, saved, sizeof(Scacchiera) * std::size_t(depth + 1));
+    currentPosition = gameStack.stack + depth;
+    setCastlingSetup(setup);
+}
+
 void cmdInit(const char*) { hashClear(engineParams.hashEntries); }
 
 void cmdExit(const char*) {
@@ -366,6 +396,7 @@ const Command Commands[] = {
     {"multipv", PREFIX, nullptr, cmdMultiPV},
     {".", EXACT, nullptr, cmdStat},
     {"analyze", EXACT, nullptr, cmdAnalyze},
+    {"annotate", PREFIX, nullptr, cmdAnnotate},
     {"init", EXACT, nullptr, cmdInit},
     {"exit", EXACT, nullptr, cmdExit},
     {"quit", EXACT, nullptr, cmdQuit},

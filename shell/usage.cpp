@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "config/params.h"
+#include "frontend/annotate.h"
 #include "frontend/report.h"
 #include "shell/searchbench.h"
 #include "shell/startup.h"
@@ -22,7 +23,7 @@ constexpr int USAGE_STATUS = 2;
 
 void printUsage() {
     std::printf(
-        "usage: vendolino [bench | --help | --version]\n"
+        "usage: vendolino [bench | annotate ... | --help | --version]\n"
         "\n"
         "Without an argument the engine starts and waits at its first prompt for a mode:\n"
         "  xboard    the xboard (WinBoard) protocol, version 2, as xboard GUIs send it\n"
@@ -37,13 +38,20 @@ void printUsage() {
         "\n"
         "  bench      search fixed positions to fixed depths and print\n"
         "             \"<nodes> nodes <nps> nps\" (no settings file, book or tablebases)\n"
+        "  annotate [--movetime MS | --depth D] [--threads N] [--out FILE]\n"
+        "           [--svg FILE | --svg-dir DIR] GAME.pgn\n"
+        "             search every position of the games for two lines (500 ms each\n"
+        "             by default) and write them as PGN: each move's evaluation\n"
+        "             ([%%eval]), ?! ? ?? by the winning chance it lost, the engine's\n"
+        "             move for a mistake or blunder, per side the counts and the\n"
+        "             average centipawn loss; --svg draws the evaluation graph\n"
         "  --help     this text\n"
         "  --version  the version\n");
     std::fflush(stdout);
 }
 
 void printUsageLine() {
-    std::fprintf(stderr, "usage: vendolino [bench | --help | --version]\n");
+    std::fprintf(stderr, "usage: vendolino [bench | annotate ... | --help | --version]\n");
 }
 
 // One line per benchmark position as its search ends: depth, nodes, the
@@ -75,6 +83,7 @@ int runBenchCommand() {
 int commandLineMain(int argc, char** argv) {
     if (argc < 2) return engineMain();
     if (argc == 2 && std::strcmp(argv[1], "bench") == 0) return runBenchCommand();
+    if (std::strcmp(argv[1], "annotate") == 0) return annotateCommand(argc - 2, argv + 2);
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         printUsage();
         return 0;

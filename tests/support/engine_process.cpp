@@ -94,7 +94,7 @@ std::string sharedPath(const std::string& relative) {
 }
 
 EngineRun runEngine(const std::string& dir, const std::string& input, double timeoutSeconds,
-                    const std::vector<std::string>& env) {
+                    const std::vector<std::string>& env, const std::vector<std::string>& args) {
     EngineRun run;
     int in[2], out[2], err[2];
     if (pipe(in) || pipe(out) || pipe(err)) return run;
@@ -112,7 +112,10 @@ EngineRun runEngine(const std::string& dir, const std::string& input, double tim
             else
                 putenv(strdup(e.c_str()));
         }
-        execl(VENDOLINO_BINARY, VENDOLINO_BINARY, static_cast<char*>(nullptr));
+        std::vector<char*> argv = {const_cast<char*>(VENDOLINO_BINARY)};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(VENDOLINO_BINARY, argv.data());
         _exit(127);
     }
     close(in[0]);
@@ -174,6 +177,12 @@ EngineRun runEngine(const std::string& dir, const std::string& input, double tim
     if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
     else if (WIFSIGNALED(status)) run.status = 128 + WTERMSIG(status);
     return run;
+}
+
+ProgramRun runWithArgs(const std::string& dir, const std::vector<std::string>& args,
+                       const std::string& input, double seconds) {
+    const EngineRun r = runEngine(dir, input, seconds, {}, args);
+    return ProgramRun{r.out, r.err, r.status};
 }
 
 }  // namespace vendolino::testing

@@ -14,6 +14,15 @@ struct EngineRun {
     bool timedOut = false;
 };
 
+// The engine started with command-line arguments in dir, input on its
+// standard input, killed after seconds.
+struct ProgramRun {
+    std::string out, err;
+    int status = -1;
+};
+ProgramRun runWithArgs(const std::string& dir, const std::vector<std::string>& args,
+                       const std::string& input = "", double seconds = 120);
+
 // A fresh, empty folder under the system's temporary folder ($TMPDIR or
 // /tmp); it is removed with everything in it when the test program ends.
 std::string makeScratchDir();
@@ -26,9 +35,11 @@ std::string readFile(const std::string& path);
 
 // Start the engine in dir, feed it input (then end of input), wait at most
 // timeoutSeconds. env entries are "NAME=value" added to the environment,
-// or a bare "NAME" taken out of it.
+// or a bare "NAME" taken out of it; args are the engine's command-line
+// arguments.
 EngineRun runEngine(const std::string& dir, const std::string& input,
-                    double timeoutSeconds = 30, const std::vector<std::string>& env = {});
+                    double timeoutSeconds = 30, const std::vector<std::string>& env = {},
+                    const std::vector<std::string>& args = {});
 
 // Path of the shared test data folder, or "" when it is not there. A run
 // that needs it (CI=true, or VENDOLINO_REQUIRE_SHARED=1 as the test command

@@ -15,69 +15,11 @@
 #include "support/engine_process.h"
 #include "uci/uci_session.h"
 
+using vendolino::testing::ProgramRun;
+using vendolino::testing::runWithArgs;
 using vendolino::testing::ScratchDir;
 
 namespace {
-
-struct ProgramRun {
-    std::string out, err;
-    int status = -1;
-};
-
-// The engine with arguments in dir, input on its standard input.
-ProgramRun runWithArgs(const std::string& dir, const std::vector<std::string>& args,
-                const std::string& input = "", double seconds = 120) {
-    ProgramRun run;
-    int in[2], out[2], err[2];
-    if (pipe(in) || pipe(out) || pipe(err)) return run;
-    // The engine may exit before it reads its input (--version does): the
-    // write then fails with EPIPE instead of ending the test program.
-    signal(SIGPIPE, SIG_IGN);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        std::vector<char*> argv = {const_cast<char*>(VENDOLINO_BINARY)};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(VENDOLINO_BINARY, argv.data());
-        _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    close(err[1]);
-    if (!input.empty() && write(in[1], input.data(), input.size()) < 0) {
-    }
-    close(in[1]);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(long(seconds * 1000));
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    int open = 2;
-    while (open > 0 && std::chrono::steady_clock::now() < deadline) {
-        if (poll(fds, 2, 100) <= 0) continue;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
-            char buf[4096];
-            const ssize_t r = read(fds[i].fd, buf, sizeof buf);
-            if (r <= 0) {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            } else {
-                (i == 0 ? run.out : run.err).append(buf, std::size_t(r));
-            }
-        }
-    }
-    for (auto& f : fds)
-        if (f.fd >= 0) close(f.fd);
-    int st = 0;
-    if (open > 0) kill(pid, SIGKILL);
-    waitpid(pid, &st, 0);
-    run.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    return run;
-}
 
 // The search benchmark, with no settings file in the folder: its lines,
 // then the node total (the search's signature) and the speed.
@@ -102,7 +44,7 @@ TEST(CommandLine, HelpVersionAndUnknownArguments) {
     ScratchDir dir;
     const ProgramRun help = runWithArgs(dir.path(), {"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* word : {"usage: vendolino", "xboard", "uci", "console", "vendolino.ini", "bench"})
+    for (const char* word : {"usage: vendolino", "xboard", "uci", "console", "vendolino.ini", "bench", "annotate"})
         EXPECT_NE(help.out.find(word), std::string::npos) << word << "\n" << help.out;
     // It answers and ends: no banner, no prompt.
     EXPECT_EQ(help.out.find("enter 'console'"), std::string::npos) << help.out;
@@ -116,7 +58,7 @@ TEST(CommandLine, HelpVersionAndUnknownArguments) {
         const ProgramRun bad = runWithArgs(dir.path(), args, "quit\n");
         EXPECT_EQ(bad.status, 2) << args[0];
         EXPECT_EQ(bad.out, "") << args[0];
-        EXPECT_EQ(bad.err, "usage: vendolino [bench | --help | --version]\n") << args[0];
+        EXPECT_EQ(bad.err, "usage: vendolino [bench | annotate ... | --help | --version]\n") << args[0];
     }
 }
 
