@@ -73,6 +73,26 @@ int legalAfter(const char* fen, const std::vector<std::string>& moves, const std
 
 const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
+// An entry of an opening book file for the position with key and a move
+// in coordinate text, weight 1.
+std::string bookEntry(std::uint64_t key, const char* m) {
+    const int move = (m[2] - 'a') | (m[3] - '1') << 3 | (m[0] - 'a') << 6 | (m[1] - '1') << 9;
+    std::string e;
+    for (int i = 7; i >= 0; --i) e += char(key >> (8 * i));
+    e += char(move >> 8);
+    e += char(move);
+    e += std::string("\x00\x01\x00\x00\x00\x00", 6);
+    return e;
+}
+
+// The book's key of the position after 1.e4.
+constexpr std::uint64_t afterE4 = 0x823c9b50fd114196ULL;
+
+// Settings with the book b.bin of the engine's folder.
+const char* const BookIni =
+    "[ENGINE]\nHashSize=16\nPawnHashSize=4\n[BOOK]\nBook=1\nRandBook=0\nBookFile=b.bin\n"
+    "[TABLEBASE]\nSyzygy=0\n";
+
 }  // namespace
 
 // protover, the feature line on a line of its own, ping answered in order
@@ -318,30 +338,17 @@ TEST(XboardProtocol, SignalsLongLinesAndEndOfInput) {
 // reported behind "#" (a GUI drops engines that print "No such file"); a
 // book move that is not legal is never sent.
 TEST(XboardProtocol, BookMoves) {
-    auto entry = [](std::uint64_t key, const char* m) {
-        const int move = (m[2] - 'a') | (m[3] - '1') << 3 | (m[0] - 'a') << 6 | (m[1] - '1') << 9;
-        std::string e;
-        for (int i = 7; i >= 0; --i) e += char(key >> (8 * i));
-        e += char(move >> 8);
-        e += char(move);
-        e += std::string("\x00\x01\x00\x00\x00\x00", 6);
-        return e;
-    };
-    const std::uint64_t afterE4 = 0x823c9b50fd114196ULL;
-    const std::string ini =
-        "[ENGINE]\nHashSize=16\nPawnHashSize=4\n[BOOK]\nBook=1\nRandBook=0\nBookFile=b.bin\n"
-        "[TABLEBASE]\nSyzygy=0\n";
     struct Case {
         std::string book;  // "" : no file
         std::string reply;
     };
     const Case cases[] = {
-        {entry(afterE4, "c7c5"), "move c7c5"},
-        {entry(afterE4, "c7c4"), ""},
+        {bookEntry(afterE4, "c7c5"), "move c7c5"},
+        {bookEntry(afterE4, "c7c4"), ""},
         {"", ""},
     };
     for (const auto& c : cases) {
-        const std::string dir = scratch(ini);
+        const std::string dir = scratch(BookIni);
         if (!c.book.empty()) vendolino::testing::writeFile(dir, "b.bin", c.book);
         XbSession s(dir);
         handshake(s);
@@ -367,6 +374,44 @@ TEST(XboardProtocol, BookMoves) {
                 ++at;
             }
         }
+    }
+}
+
+// The book under variant fischerandom serves only games from the initial
+// position: a game set up after 1.e4, a position the book has (standard
+// chess plays its move at once), is searched, with thinking lines.
+TEST(XboardProtocol, NoBookMoveInAFischerandomGameFromAnotherPosition) {
+    const std::string dir = scratch(BookIni);
+    vendolino::testing::writeFile(dir, "b.bin", bookEntry(afterE4, "c7c5"));
+    for (const bool fischerandom : {false, true}) {
+        SCOPED_TRACE(fischerandom ? "fischerandom" : "normal");
+        XbSession s(dir);
+        ASSERT_FALSE(handshake(s).empty()) << s.transcript();
+        s.send("new");
+        if (fischerandom) s.send("variant fischerandom");
+        for (const char* l : {"post", "sd 3", "force",
+                              "setboard rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", "go"})
+            s.send(l);
+        // A book move comes with its own line; a search with thinking lines
+        // from depth 1 on.
+        bool bookLine = false, depthOne = false;
+        std::string reply;
+        while (reply.empty()) {
+            const std::string l = s.expect(".", 30);
+            ASSERT_FALSE(l.empty()) << s.transcript();
+            if (l.rfind("move ", 0) == 0) reply = l;
+            if (l.find("(move from book)") != std::string::npos) bookLine = true;
+            if (l.rfind(" 1 ", 0) == 0) depthOne = true;
+        }
+        EXPECT_EQ(bookLine, !fischerandom) << s.transcript();
+        EXPECT_EQ(depthOne, fischerandom) << s.transcript();
+        if (!fischerandom) {
+            EXPECT_EQ(reply, "move c7c5") << s.transcript();
+        }
+        EXPECT_EQ(legalAfter("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", {},
+                             moveOf(reply)), 1) << s.transcript();
+        s.send("quit");
+        EXPECT_EQ(s.waitExit(10), 0) << s.transcript();
     }
 }
 
