@@ -2,14 +2,17 @@
 // with time limits on waiting only.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "board/fen.h"
 #include "board/position.h"
+#include "support/board_util.h"
 #include "support/engine_process.h"
 #include "xboard/xb_session.h"
 
+using vendolino::testing::legalLine;
 using vendolino::testing::moveOf;
 using vendolino::testing::XbSession;
 
@@ -49,6 +52,13 @@ std::vector<std::string> untilPong(XbSession& s, int n) {
         lines.push_back(l);
     }
     return lines;
+}
+
+bool anyMatch(const std::vector<std::string>& lines, const char* re) {
+    const std::regex pattern(re);
+    for (const auto& l : lines)
+        if (std::regex_search(l, pattern)) return true;
+    return false;
 }
 
 std::vector<std::string> withoutComments(const std::vector<std::string>& lines) {
@@ -98,20 +108,114 @@ const char* const BookIni =
 // protover, the feature line on a line of its own, ping answered in order
 // after the commands before it, and the GUI's other lines answered as
 // unknown commands without disturbing the session; "?" (move now) with
-// nothing to move is passed over in silence.
+// nothing to move, the GUI's answers to the features and a result are
+// passed over in silence.
 TEST(XboardProtocol, HandshakeAndUnknownCommands) {
     XbSession s(scratch());
     EXPECT_EQ(handshake(s), FeatureLine) << s.transcript();
-    for (const char* l : {"accepted ping", "rejected foo", "random", "computer", "?"}) s.send(l);
+    for (const char* l : {"accepted ping", "accepted usermove", "rejected foo", "rejected playother",
+                          "random", "computer", "?", "result 1-0 {White mates}",
+                          "result 1/2-1/2 {Draw by repetition}", "result *"})
+        s.send(l);
     s.send("name Fairy-Max 5.0b");
     s.send(std::string("name odd \x01\xfe\x7f bytes"));
     const auto lines = withoutComments(untilPong(s, 12));
-    const std::vector<std::string> expected = {
-        "Error (unknown command): accepted ping", "Error (unknown command): rejected foo",
-        "Error (unknown command): random", "Error (unknown command): computer"};
+    const std::vector<std::string> expected = {"Error (unknown command): random",
+                                               "Error (unknown command): computer"};
     EXPECT_EQ(lines, expected) << s.transcript();
     s.send("quit");
     EXPECT_EQ(s.waitExit(10), 0);
+}
+
+// remove takes back the opponent's last move and the engine's reply: the
+// GUI's board and the engine's agree again, the opponent's move is taken
+// again and the engine's next reply is legal on that board. Nothing moves
+// or thinks in between. Each row plays the given moves, removes, and then
+// plays again.
+TEST(XboardProtocol, RemoveTakesBackAWholeMove) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> first;  // the opponent's moves before remove
+        std::string again;               // the move after remove
+    };
+    const Case cases[] = {
+        {"the issue's game", {"e2e4"}, "e2e4"},
+        {"another move", {"e2e4"}, "d2d4"},
+        {"later in the game", {"e2e4", "g1f3"}, "b1c3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XbSession s(scratch());
+        handshake(s);
+        for (const char* l : {"new", "post", "sd 3"}) s.send(l);
+        std::vector<std::string> game;
+        for (const std::string& m : c.first) {
+            game.push_back(m);
+            if (!legalLine(StartFen, game)) game.back() = "b1c3";
+            s.send("usermove " + game.back());
+            const std::string reply = s.expect(MoveRe, 30);
+            ASSERT_FALSE(reply.empty()) << s.transcript();
+            game.push_back(moveOf(reply));
+        }
+        s.send("remove");
+        EXPECT_EQ(withoutComments(untilPong(s, 1)), std::vector<std::string>{}) << s.transcript();
+        EXPECT_TRUE(s.absent(MoveRe, 0.5)) << s.transcript();
+        game.resize(game.size() - 2);
+        game.push_back(c.again);
+        ASSERT_TRUE(legalLine(StartFen, game));
+        s.send("usermove " + c.again);
+        const std::string reply = s.expect("^(move |Illegal move)", 30);
+        ASSERT_EQ(reply.rfind("move ", 0), 0u) << s.transcript();
+        game.push_back(moveOf(reply));
+        EXPECT_TRUE(legalLine(StartFen, game)) << s.transcript();
+        s.send("quit");
+        EXPECT_EQ(s.waitExit(10), 0) << s.transcript();
+    }
+}
+
+// remove with fewer than two moves in the game (at the start, after one
+// move, at a set-up position) keeps the board, with an error line the GUI
+// passes over; remove while the engine thinks withdraws its move and takes
+// back two moves. The board is checked by a move that is legal only on the
+// board expected.
+TEST(XboardProtocol, RemoveWithoutTwoMovesOrWhileThinking) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> before;  // sent before remove
+        std::string probe;                // legal on the board expected only
+    };
+    const Case cases[] = {
+        {"start", {"force"}, "e2e4"},
+        {"one move", {"force", "usermove e2e4"}, "e7e5"},
+        {"set-up position", {"force", "setboard 4k3/8/8/8/8/8/4P3/4K3 b - - 0 1"}, "e8d7"},
+        {"one move from a set-up position",
+         {"force", "setboard 4k3/8/8/8/8/8/4P3/4K3 b - - 0 1", "usermove e8d7"}, "e2e4"},
+        // white thinks after 1.e4 e5: both moves go, white to move again
+        {"while thinking", {"force", "usermove e2e4", "usermove e7e5", "st 60", "go"}, "d2d4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XbSession s(scratch());
+        handshake(s);
+        s.send("new");
+        for (const std::string& l : c.before) s.send(l);
+        if (c.before.back() == "go") {
+            ASSERT_FALSE(s.expect("^#DEBUG moves: ", 10).empty()) << s.transcript();
+            s.send("remove");
+            EXPECT_FALSE(anyMatch(untilPong(s, 1), MoveRe)) << s.transcript();
+        } else {
+            s.send("remove");
+            const std::vector<std::string> answer = withoutComments(untilPong(s, 1));
+            ASSERT_EQ(answer.size(), 1u) << s.transcript();
+            EXPECT_EQ(answer[0].rfind("Error (", 0), 0u) << s.transcript();
+        }
+        EXPECT_TRUE(s.absent(MoveRe, 0.5)) << s.transcript();
+        s.send("force");
+        s.send("usermove " + c.probe);
+        EXPECT_EQ(withoutComments(untilPong(s, 2)), std::vector<std::string>{}) << s.transcript();
+        s.send("quit");
+        EXPECT_EQ(s.waitExit(10), 0) << s.transcript();
+    }
 }
 
 // Range checks of sd, st and memory, with both error lines, and the
