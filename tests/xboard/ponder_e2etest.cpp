@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -472,6 +473,49 @@ TEST(XboardAnalysis, AnalyzeMovesAndExit) {
     s.closeInput();
     EXPECT_EQ(s.waitExit(20), 0) << s.transcript();
     EXPECT_EQ(s.transcript().find("ThreadSanitizer"), std::string::npos) << s.transcript();
+}
+
+// Under analysis remove takes back two moves as undo takes back one, and
+// the analysis goes on from there; a setting of the searches (here the
+// depth) starts it again with that setting: it stops at that depth by
+// itself and waits, then exit ends it. Before remove the analysis sees
+// 1.e4 d5 2.exd5, where black takes back on d5, which it cannot after 1.e4.
+TEST(XboardAnalysis, RemoveAndSettingsDuringAnalysis) {
+    XbSession s(scratch(10));
+    s.send("xboard");
+    s.send("protover 2");
+    s.expect("^feature .*done=1", 10);
+    const std::string thinking = "^ *([0-9]+) +-?[0-9]+ +[0-9]+ +[0-9]+ +([a-h][1-8][a-h][1-8].*)$";
+    for (const char* l : {"new", "force", "post", "usermove e2e4", "usermove d7d5", "usermove e4d5", "analyze"})
+        s.send(l);
+    ASSERT_FALSE(s.expect(thinking, 20).empty()) << s.transcript();
+    s.send("remove");
+    s.send("sd 4");
+    // Once the depth is set, lines of the position after 1.e4, the last at
+    // depth 4; nothing after it until exit.
+    ASSERT_FALSE(s.expect("#DEBUG depth:4$", 20).empty()) << s.transcript();
+    const std::regex line(thinking);
+    int deepest = 0;
+    while (deepest < 4) {
+        const std::string l = s.expect(thinking, 20);
+        ASSERT_FALSE(l.empty()) << s.transcript();
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(l, m, line));
+        deepest = std::max(deepest, std::stoi(m[1]));
+        std::vector<std::string> pv = {"e2e4"};
+        std::istringstream words(m[2].str());
+        for (std::string w; words >> w;) pv.push_back(w);
+        EXPECT_TRUE(legalLine(StartFen, pv)) << l << "\n" << s.transcript();
+    }
+    EXPECT_EQ(deepest, 4) << s.transcript();
+    EXPECT_TRUE(s.absent(thinking, 1.0)) << s.transcript();
+    s.send("exit");
+    s.send("ping 3");
+    EXPECT_EQ(s.expect("^pong", 10), "pong 3") << s.transcript();
+    EXPECT_EQ(s.transcript().find("\n< move "), std::string::npos) << s.transcript();
+    EXPECT_EQ(s.transcript().find("\n< Error"), std::string::npos) << s.transcript();
+    s.send("quit");
+    EXPECT_EQ(s.waitExit(20), 0) << s.transcript();
 }
 
 // A forced reply leaves no expected move to ponder on: the engine says so
