@@ -659,7 +659,7 @@ const XbCommand Commands[] = {
     {"sd", PREFIX, cmdDepth, {P::SETTING, T::HELD}},
     {"st", PREFIX, cmdMoveTime, {P::SETTING, T::HELD}},
     {"memory", PREFIX, cmdMemory, {P::SETTING, T::HELD}},
-    {"hard", PREFIX, cmdHard, {P::SETTING, T::HELD}},
+    {"hard", PREFIX, cmdHard, {P::IGNORED, T::HELD}},  // on already while pondering
     {"easy", PREFIX, cmdEasy, {P::EASY, T::HELD}},
     {"level", PREFIX, cmdLevel, {P::SETTING, T::HELD}},
     {"time", PREFIX, cmdClock, {P::CLOCK, T::CLOCK}},
