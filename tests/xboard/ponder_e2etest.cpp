@@ -379,8 +379,8 @@ TEST(XboardPonder, SettingsSentWhilePonderingApplyToTheNextSearch) {
             if (std::regex_search(l, std::regex("pong 8$"))) break;
             before.push_back(l);
         }
-        for (const std::string& l : before)
-            EXPECT_FALSE(std::regex_search(l, std::regex("#DEBUG (depth|level|movetime):"))) << g.s.transcript();
+        const std::regex applied("#DEBUG (depth|level|movetime):");
+        for (const std::string& l : before) EXPECT_FALSE(std::regex_search(l, applied)) << g.s.transcript();
         const std::string move = c.hit ? hint : someMove(StartFen, g.line, hint);
         ASSERT_FALSE(move.empty());
         g.s.send("usermove " + move);
@@ -486,7 +486,8 @@ TEST(XboardAnalysis, RemoveAndSettingsDuringAnalysis) {
     s.send("protover 2");
     s.expect("^feature .*done=1", 10);
     const std::string thinking = "^ *([0-9]+) +-?[0-9]+ +[0-9]+ +[0-9]+ +([a-h][1-8][a-h][1-8].*)$";
-    for (const char* l : {"new", "force", "post", "usermove e2e4", "usermove d7d5", "usermove e4d5", "analyze"})
+    for (const char* l :
+         {"new", "force", "post", "usermove e2e4", "usermove d7d5", "usermove e4d5", "analyze"})
         s.send(l);
     ASSERT_FALSE(s.expect(thinking, 20).empty()) << s.transcript();
     s.send("remove");
