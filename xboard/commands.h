@@ -11,14 +11,16 @@ namespace vendolino {
 enum class WhilePondering : std::uint8_t {
     IGNORED,  // dropped (the reader ends once the search has stopped)
     EXIT,     // leave analysis: no side, the search stops, nothing pending
-    CLOCK,    // time, otim: stored and echoed at once
+    CLOCK,    // time, otim: stored and echoed at once, or held behind
+              // settings already held, so that they apply in the order sent
     PING,     // answered at once
     MOVE,     // the opponent's move: a ponder hit or a miss
     NEW,      // no more pondering; the loop starts the new game
     EASY,     // no more pondering; the search stops, nothing pending
-    ANALYSIS, // what an analysis searches (moves left out, lines): the
-              // analysis stops and starts again with it; held for the loop
-              // while pondering
+    SETTING,  // a setting of the searches to come (depth, clock, lines,
+              // moves left out, ...): an analysis stops and starts again
+              // with it; while pondering it is held for the loop, which
+              // runs it once the search has ended, in the order sent
     FORCE,    // ignored in analysis (no side is played), else like ENDS
     ENDS,     // the search stops and the loop handles the line
 };

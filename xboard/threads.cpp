@@ -80,6 +80,18 @@ void holdLine(const char* line, bool withdraws) {
     std::memcpy(heldText[heldCount++], line, LINE_SIZE);
 }
 
+// time and otim while pondering: stored at once unless settings wait
+// before them, which the command loop runs first (a level among them sets
+// both clocks).
+void clockLine(const char* line) {
+    if (heldLinesWaiting()) {
+        holdLine(line, false);
+        return;
+    }
+    clockCommand(line);
+    std::fflush(stdout);
+}
+
 // The reader while the engine thinks on its own move, until the search
 // ends: "?" makes it play the best move found so far, the clock commands
 // are stored at once, a line that makes the move pointless withdraws it,
@@ -114,12 +126,13 @@ void readWhileThinking() {
 // The opponent's move while pondering: a hit below safePly goes on as the
 // search for the engine's move, with fresh limits, and input is read as for
 // any search of the own move; a hit at safePly or deeper, and a miss, stop
-// the search and leave the line for the loop. During analysis every move
-// is a miss.
+// the search and leave the line for the loop. So does a hit behind held
+// lines: they came before the move and change the search for it, so the
+// loop runs them first. During analysis every move is a miss.
 void opponentMoveWhilePondering(const char* line) {
     const char* move = isMoveText(line) ? line : argumentOf(line, "usermove");
     if (engineParams.pondering && sameMoveText(move, engineParams.ponderText) &&
-        searchInfo.depth < engineParams.safePly) {
+        searchInfo.depth < engineParams.safePly && !heldLinesWaiting()) {
         engineParams.pendingLine = 0;
         ponderHit = 1;
         restartClock(allocateMoveTime(CLOCK_RESERVE), timeControl.moveTimeLimit);
@@ -166,8 +179,7 @@ void* inputReader(void* pendingBuffer) {
             stopSearch();
             return nullptr;
         case WhilePondering::CLOCK:
-            clockCommand(line);
-            std::fflush(stdout);
+            clockLine(line);
             break;
         case WhilePondering::MOVE:
             opponentMoveWhilePondering(line);
@@ -187,7 +199,7 @@ void* inputReader(void* pendingBuffer) {
             std::printf("pong%s\n", line + 4);
             std::fflush(stdout);
             break;
-        case WhilePondering::ANALYSIS:
+        case WhilePondering::SETTING:
             // While pondering they wait for the loop, which runs them after
             // the ponder search: they change later searches.
             if (runningKind != ANALYSIS_SEARCH) {

@@ -163,6 +163,14 @@ Mossa expectedReply(Mossa best) {
     return 0;
 }
 
+// A pondered move still on the stack is not part of the game.
+void takeBackPonderMove() {
+    if (engineParams.pondering && searchInfo.ponderMove) {
+        takeBack(mainThread);
+        engineParams.pondering = 0;
+    }
+}
+
 // Engine to move: book, ponder shortcut, or a search; after a searched
 // move, pondering on the expected reply.
 void engineMove() {
@@ -172,12 +180,7 @@ void engineMove() {
     // What the last ponder search found serves this move or none.
     const PonderAnswer answer = ponderAnswer;
     ponderAnswer = {};
-
-    // A pondered move still on the stack is not part of the game.
-    if (ep.pondering && searchInfo.ponderMove) {
-        takeBack(mainThread);
-        ep.pondering = 0;
-    }
+    takeBackPonderMove();
 
     // Book.
     if (timeControl.movesPlayed <= 20 && ep.Book) {
@@ -274,10 +277,7 @@ void engineMove() {
 // stack; 1 when it was legal and made.
 int opponentMove(const char* text) {
     EngineParams& ep = engineParams;
-    if (ep.pondering && searchInfo.ponderMove) {
-        takeBack(mainThread);
-        ep.pondering = 0;
-    }
+    takeBackPonderMove();
     positionLoaded = parseAndMakeMove(text);
     if (!positionLoaded) return 0;
     ep.gameOver = gameEnd();
@@ -318,16 +318,17 @@ void analyze() {
         if (!ep.pendingLine) continue;
         const bool setboard = startsWith(pendingText, "setboard");
         const bool move = startsWith(pendingText, "usermove") || isMoveText(pendingText);
-        // The moves left out and the number of lines change the analysis,
-        // which goes on with them.
-        if (backgroundRule(pendingText).pondering == WhilePondering::ANALYSIS) {
+        // The moves left out, the number of lines and the other settings
+        // change the analysis, which goes on with them.
+        if (backgroundRule(pendingText).pondering == WhilePondering::SETTING) {
             ep.pendingLine = 0;
             std::memcpy(commandLine, pendingText, LINE_SIZE);
             command(commandLine);
             std::fflush(stdout);
             continue;
         }
-        if (!setboard && !move && !isWord(pendingText, "undo")) return;
+        if (!setboard && !move && !isWord(pendingText, "undo") && !isWord(pendingText, "remove"))
+            return;
         ep.pendingLine = 0;
         std::memcpy(commandLine, pendingText, LINE_SIZE);
         lineFromThread = false;
@@ -391,7 +392,24 @@ int cmdNoPost(const char*) {
 }
 
 int cmdUndo(const char*) {
+    takeBackPonderMove();
     takeBack(mainThread);
+    return READ_NEXT;
+}
+
+// remove: the user takes back a whole move, the opponent's last move and
+// the engine's before it, and moves again; the engine waits for that move.
+// A game with fewer than two moves keeps its board.
+int cmdRemove(const char* line) {
+    takeBackPonderMove();
+    if (mainThread.pos - mainThread.stack < 2) {
+        std::printf("Error (no move to take back): %s\n", line);
+        return READ_NEXT;
+    }
+    takeBack(mainThread);
+    takeBack(mainThread);
+    // The engine's move is no longer one of the game's.
+    if (timeControl.movesPlayed > 0) timeControl.movesPlayed -= 1;
     return READ_NEXT;
 }
 
@@ -591,7 +609,8 @@ int cmdQuit(const char*) {
 
 int cmdUsermove(const char* line) { return usermoveCommand(argumentOf(line, "usermove")); }
 
-// "?" (move now) while the engine is not thinking on its move.
+// Lines taken without an answer: "?" (move now) while the engine is not
+// thinking on its move, and the GUI's answers to the feature line.
 int cmdIgnore(const char*) { return READ_NEXT; }
 
 int cmdUnknown(const char* line) {
@@ -600,10 +619,10 @@ int cmdUnknown(const char* line) {
 }
 
 // The game is over once the interface says so, whatever ended it (a flag
-// fall, an adjudication): the engine must not move after it.
-int cmdResult(const char* line) {
+// fall, an adjudication): the engine must not move or ponder after it.
+int cmdResult(const char*) {
     engineParams.gameOver = 1;
-    return cmdUnknown(line);
+    return READ_NEXT;
 }
 
 // A row of the command table: the word, how it meets the line, what runs
@@ -623,8 +642,10 @@ using T = WhileThinking;
 const XbCommand Commands[] = {
     {"protover", PREFIX, cmdProtover, {P::IGNORED, T::HELD}},
     {"new", EXACT, cmdNew, {P::NEW, T::WITHDRAWS}},
-    {"post", EXACT, cmdPost, {P::IGNORED, T::HELD}},
-    {"nopost", EXACT, cmdNoPost, {P::IGNORED, T::HELD}},
+    // Settings of the searches to come: an analysis starts again with
+    // them, a ponder search holds them for the loop.
+    {"post", EXACT, cmdPost, {P::SETTING, T::HELD}},
+    {"nopost", EXACT, cmdNoPost, {P::SETTING, T::HELD}},
     {"undo", EXACT, cmdUndo, {P::ENDS, T::WITHDRAWS}},
     {"white", EXACT, cmdWhite, {P::ENDS, T::HELD}},
     {"black", EXACT, cmdBlack, {P::ENDS, T::HELD}},
@@ -635,27 +656,28 @@ const XbCommand Commands[] = {
     {"exit", EXACT, cmdExit, {P::EXIT, T::HELD}},
     {"setboard", PREFIX, cmdSetboard, {P::ENDS, T::WITHDRAWS}},
     {"variant", PREFIX, cmdVariant, {P::ENDS, T::WITHDRAWS}},
-    {"sd", PREFIX, cmdDepth, {P::IGNORED, T::HELD}},
-    {"st", PREFIX, cmdMoveTime, {P::IGNORED, T::HELD}},
-    {"memory", PREFIX, cmdMemory, {P::IGNORED, T::HELD}},
-    {"hard", PREFIX, cmdHard, {P::IGNORED, T::HELD}},
+    {"sd", PREFIX, cmdDepth, {P::SETTING, T::HELD}},
+    {"st", PREFIX, cmdMoveTime, {P::SETTING, T::HELD}},
+    {"memory", PREFIX, cmdMemory, {P::SETTING, T::HELD}},
+    {"hard", PREFIX, cmdHard, {P::IGNORED, T::HELD}},  // on already while pondering
     {"easy", PREFIX, cmdEasy, {P::EASY, T::HELD}},
-    {"level", PREFIX, cmdLevel, {P::IGNORED, T::HELD}},
+    {"level", PREFIX, cmdLevel, {P::SETTING, T::HELD}},
     {"time", PREFIX, cmdClock, {P::CLOCK, T::CLOCK}},
     {"otim", PREFIX, cmdClock, {P::CLOCK, T::CLOCK}},
     {"ping", PREFIX, cmdPing, {P::PING, T::HELD}},
-    {"name", PREFIX, cmdName, {P::IGNORED, T::HELD}},
+    {"name", PREFIX, cmdName, {P::SETTING, T::HELD}},
     {"setvalue", PREFIX, cmdSetvalue, {P::IGNORED, T::HELD}},
-    // Lines and levels change later searches: an analysis starts again
-    // with them, a ponder search holds them for the loop.
-    {"option", PREFIX, cmdOption, {P::ANALYSIS, T::HELD}},
-    {"exclude", PREFIX, cmdExclude, {P::ANALYSIS, T::HELD}},
-    {"include", PREFIX, cmdInclude, {P::ANALYSIS, T::HELD}},
+    // Lines and levels change later searches too.
+    {"option", PREFIX, cmdOption, {P::SETTING, T::HELD}},
+    {"exclude", PREFIX, cmdExclude, {P::SETTING, T::HELD}},
+    {"include", PREFIX, cmdInclude, {P::SETTING, T::HELD}},
     {"quit", EXACT, cmdQuit, {P::ENDS, T::WITHDRAWS}},
     {"usermove", PREFIX, cmdUsermove, {P::MOVE, T::HELD}},
     {"?", EXACT, cmdIgnore, {P::IGNORED, T::MOVE_NOW}},
-    {"remove", EXACT, cmdUnknown, {P::ENDS, T::WITHDRAWS}},
+    {"remove", EXACT, cmdRemove, {P::ENDS, T::WITHDRAWS}},
     {"result", PREFIX, cmdResult, {P::ENDS, T::WITHDRAWS}},
+    {"accepted", PREFIX, cmdIgnore, {P::IGNORED, T::HELD}},
+    {"rejected", PREFIX, cmdIgnore, {P::IGNORED, T::HELD}},
 };
 
 const XbCommand* findCommand(const char* line) {
@@ -692,13 +714,14 @@ void xboardLoop() {
 
     for (;;) {
         std::fflush(stdout);
-        if (ep.pendingLine) {
+        // Lines held during a search came before the one that ended it.
+        if (takeHeldLine(commandLine)) {
+            lineFromThread = false;
+        } else if (ep.pendingLine) {
             std::memcpy(commandLine, pendingText, LINE_SIZE);
             commandLine[LINE_SIZE - 1] = '\0';
             ep.pendingLine = 0;
             lineFromThread = true;
-        } else if (takeHeldLine(commandLine)) {
-            lineFromThread = false;
         } else {
             lineFromThread = false;
             // End of input ends the session like quit.

@@ -10,6 +10,7 @@
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
+#include "board/perft.h"
 #include "board/position.h"
 #include "book/book.h"
 #include "book/random64.h"
@@ -77,6 +78,9 @@ TEST_F(Chess960, RightsRoundTripInBothNotations) {
         // the castling rook is the inner one of two: its letter, in both
         {"1r2k2r/8/8/8/8/8/8/1KR4R w Ck - 0 1", "Ch"},
         {"r1r1k3/8/8/8/8/8/8/R5KR w Kc - 0 1", "Hc"},
+        // K and Q with two rooks on the wing: the outer one
+        {"1k6/8/8/8/8/8/8/1KR4R w K - 0 1", "H"},
+        {"1k6/8/8/8/8/8/8/R4RK1 w Q - 0 1", "A"},
         // some rights gone, en passant, black to move
         {"1r2kr2/pppp1ppp/8/8/4pP2/8/PPPPP1PP/1R2KR2 b Kq f3 0 1", "Fb"},
         {"rk4r1/8/8/8/8/8/8/R5KR w Qk - 7 1", "Ag"},
@@ -128,6 +132,37 @@ TEST_F(Chess960, KqkqByTheGameBeingPlayed) {
         castlingText = CASTLING_KING_TAKES_ROOK;
         setStartPosition();
         EXPECT_EQ(loadFen(c.fen), c.chess960);
+    }
+}
+
+// K or Q beside two rooks of one wing is the outer rook's right, which the
+// inner rook blocks: no castling among the root moves (26, as an
+// independent engine counts). Taking the inner rook would add a castle
+// through the empty squares beyond it.
+TEST_F(Chess960, KqWithTwoRooksOnOneWingCastleWithTheOuter) {
+    struct Case {
+        const char* fen;
+        int colour, wing, rookFile;  // the right's
+    };
+    const Case cases[] = {
+        {"1k6/8/8/8/8/8/8/1KR4R w K - 0 1", 0, 1, 7},
+        {"1k6/8/8/8/8/8/8/R4RK1 w Q - 0 1", 0, 0, 0},
+        {"1kr4r/8/8/8/8/8/8/6K1 b k - 0 1", 1, 1, 7},
+        {"r4rk1/8/8/8/8/8/8/1K6 b q - 0 1", 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        loadPosition(c.fen);
+        EXPECT_EQ(castlingSetup.rookFile[c.colour][c.wing], c.rookFile);
+        Mossa list[MAX_CAPTURES + MAX_QUIETS];
+        int count = 0;
+        genLegalMoves(list, count);
+        EXPECT_EQ(count, 26);
+        EXPECT_EQ(perft(1), 26u);
+        for (int i = 0; i < count; ++i) {
+            const int type = moveType(list[i]);
+            EXPECT_FALSE(type == MT_CASTLE_SHORT || type == MT_CASTLE_LONG);
+        }
     }
 }
 

@@ -5,6 +5,8 @@
 // no race report appears.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <regex>
 #include <string>
 #include <vector>
@@ -164,8 +166,9 @@ TEST(XboardThreads, MoveNowAndQuitDuringSearch) {
 }
 
 // Plays the engine (black, pondering on) two moves, to its first Hint;
-// returns the hint's move, "" when none came.
-std::string ponderPrologue(XbSession& s, std::vector<std::string>& game) {
+// returns the hint's move, "" when none came. idle: the engine's threads
+// while it waited after its first move, which it does not ponder on.
+std::string ponderPrologue(XbSession& s, std::vector<std::string>& game, int& idle) {
     if (startGame(s, {"hard", "post", "time 30000", "otim 30000"}) < 1) return "";
     for (const char* first : {"e2e4", "g1f3"}) {
         game.push_back(first);
@@ -174,6 +177,7 @@ std::string ponderPrologue(XbSession& s, std::vector<std::string>& game) {
         const std::string reply = s.expect(MoveRe, 30);
         if (reply.empty()) return "";
         game.push_back(moveOf(reply));
+        if (game.size() == 2) idle = threadsWhenIdle(s, 1);
     }
     const std::string hint = s.expect("^Hint: ", 10);
     return hint.empty() ? "" : moveOf(hint);
@@ -187,10 +191,20 @@ TEST(XboardThreads, PonderHitAndMiss) {
         SCOPED_TRACE(hit ? "hit" : "miss");
         XbSession s(scratch(4));
         std::vector<std::string> game;
-        const std::string hint = ponderPrologue(s, game);
+        int idle = -1;
+        const std::string hint = ponderPrologue(s, game, idle);
         ASSERT_FALSE(hint.empty()) << s.transcript();
+        ASSERT_GE(idle, 1) << s.transcript();
         ASSERT_FALSE(s.expect("^ ?[1-9] ", 30).empty()) << s.transcript();
-        const int pondering = engineThreads();
+        // The threads start one after the other: wait until the ponder
+        // search, its input reader and three helpers are all there (the
+        // search runs on until the opponent moves).
+        int pondering = engineThreads();
+        for (int polls = 0; pondering != idle + 5 && polls < 500; ++polls) {
+            usleep(20000);
+            pondering = engineThreads();
+        }
+        EXPECT_EQ(pondering, idle + 5) << s.transcript();
         std::string move = hint;
         if (!hit) {
             move.clear();

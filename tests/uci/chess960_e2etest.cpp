@@ -66,6 +66,10 @@ const Later LaterPositions[] = {
     {"4k3/8/8/8/8/8/8/qRK4R w HB - 0 1", 0, "c1h1"},
     // only the rook crosses the attacked f1
     {"6k1/8/8/8/8/8/5r2/R5KR w HA - 0 1", 0, "g1h1"},
+    // K and Q beside two rooks of one wing: the outer rook's right, blocked
+    // by the inner one
+    {"1k6/8/8/8/8/8/8/1KR4R w K - 0 1", 0, ""},
+    {"1k6/8/8/8/8/8/8/R4RK1 w Q - 0 1", 0, ""},
     // promotions taking castling rooks, en passant, pawns on the king's path
     {"r3kr2/1P4P1/8/8/3pP3/8/1p4p1/R3KR2 b KQkq e3 0 1", 0, ""},
 };
@@ -224,6 +228,20 @@ TEST(Chess960Uci, BookOnlyFromTheInitialPosition) {
         bestMove(s, "fen " + chess960Start(n, n) + " 0 1", "go wtime 60000 btime 60000", &lines);
         ASSERT_FALSE(lines.empty()) << s.transcript();
         for (const std::string& l : lines) EXPECT_EQ(l.find("book move"), std::string::npos) << l;
+    }
+    // A game that starts after 1.e4, a position the book has (as standard
+    // chess shows), and on from there: no book move in Chess960, whose
+    // book covers only games from the initial position.
+    const std::string afterE4 = "fen rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
+    for (const char* moves : {"", " moves e7e5 g1f3"}) {
+        SCOPED_TRACE(moves);
+        for (const char* chess960 : {"false", "true"}) {
+            s.send(std::string("setoption name UCI_Chess960 value ") + chess960);
+            bestMove(s, afterE4 + moves, "go wtime 60000 btime 60000", &lines);
+            ASSERT_FALSE(lines.empty()) << s.transcript();
+            const bool fromBook = lines.front().rfind("info string book move ", 0) == 0;
+            EXPECT_EQ(fromBook, chess960[0] == 'f') << s.transcript();
+        }
     }
     s.send("quit");
     EXPECT_EQ(s.waitExit(10), 0);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <regex>
 #include <set>
@@ -350,9 +351,15 @@ TEST(UciMultiPv, StopPonderAndThreadsAnswerWithLineOne) {
                 lines = s.collect(0.4);
                 s.send("ponderhit");
             } else if (std::string(go).find("infinite") != std::string::npos) {
+                // Depth 5 whole, within a deadline for the whole wait: lines
+                // that keep coming must not keep the test waiting.
                 const std::regex whole("^info depth 5 .*multipv 4 ");
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
                 while (lines.empty() || !std::regex_search(lines.back(), whole)) {
-                    const std::string line = s.expect(".", 30);
+                    const double left =
+                        std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+                    ASSERT_GT(left, 0) << "no whole depth 5 within 60 s\n" << s.transcript();
+                    const std::string line = s.expect(".", left);
                     ASSERT_FALSE(line.empty()) << s.transcript();
                     lines.push_back(line);
                 }

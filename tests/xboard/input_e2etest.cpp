@@ -321,8 +321,8 @@ TEST(XboardThinking, LinesThatWithdrawTheMove) {
             s.send(c.followUp);
             legalReply(s, c.fen, c.moves, 30);
         } else {
-            EXPECT_EQ(errorsIn(before),
-                      std::vector<std::string>{std::string("Error (unknown command): ") + c.line});
+            // The game is over without a word.
+            EXPECT_EQ(errorsIn(before), std::vector<std::string>{}) << s.transcript();
             s.send("go");
             EXPECT_FALSE(anyMatch(untilPong(s, 6), MoveRe)) << s.transcript();
         }

@@ -3,7 +3,9 @@
 // build the same transcripts also check that no race report appears.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@ using vendolino::testing::XbSession;
 namespace {
 
 const char* const MoveRe = "^move [a-h][1-8][a-h][1-8]";
+const char* const ThinkingRe = "^ *[0-9]+ +-?[0-9]+ +[0-9]+ +[0-9]+ ";
 const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 std::string scratch(int safePly, int maxDepth = 64) {
@@ -275,16 +278,138 @@ TEST(XboardPonder, NewDuringPondering) {
 }
 
 // The game's end and the GUI's game commands do not wait for the ponder
-// search: result stops it, quit ends the program.
+// search: result stops it without a word and nothing more is searched,
+// quit ends the program.
 TEST(XboardPonder, ResultAndQuitDuringPondering) {
     PonderGame g(scratch(64));
     ASSERT_FALSE(g.startPondering().empty()) << g.s.transcript();
     g.s.send("ping 4");
     EXPECT_FALSE(g.s.expect("pong 4$", 5).empty()) << g.s.transcript();
     g.s.send("result 1-0 {White resigns}");
+    // Answered by the command loop once the ponder search has ended.
+    g.s.send("ping 5");
+    const std::size_t from = g.s.transcript().size();
+    ASSERT_FALSE(g.s.expect("pong 5$", 10).empty()) << g.s.transcript();
+    EXPECT_EQ(g.s.transcript().find("< Error", from), std::string::npos) << g.s.transcript();
+    EXPECT_TRUE(g.s.absent(std::string(ThinkingRe) + "|^Hint:|^Error", 1.0)) << g.s.transcript();
     g.s.send("white");
     EXPECT_TRUE(g.s.absent(MoveRe, 1.0)) << g.s.transcript();
     g.checkClean();
+}
+
+// remove while the engine ponders: the ponder search ends, the pondered
+// move leaves the stack, and the opponent's move and the engine's before it
+// are taken back; the engine neither moves nor thinks until the opponent
+// plays another move there, whose reply is legal on that board.
+TEST(XboardPonder, RemoveDuringPondering) {
+    PonderGame g(scratch(64));
+    ASSERT_FALSE(g.startPondering().empty()) << g.s.transcript();
+    g.s.send("remove");
+    g.s.send("ping 6");
+    ASSERT_FALSE(g.s.expect("pong 6$", 10).empty()) << g.s.transcript();
+    EXPECT_TRUE(g.s.absent(std::string(ThinkingRe) + "|^Hint:|^Error|^move ", 1.5)) << g.s.transcript();
+    const std::string removed = g.line[2];
+    g.line.resize(2);
+    const std::string other = someMove(StartFen, g.line, removed);
+    ASSERT_FALSE(other.empty());
+    g.line.push_back(other);
+    g.s.send("time 29000");
+    g.s.send("otim 29000");
+    g.s.send("usermove " + other);
+    const std::string reply = g.s.expect(MoveRe, 30);
+    ASSERT_FALSE(reply.empty()) << g.s.transcript();
+    g.line.push_back(moveOf(reply));
+    EXPECT_TRUE(legalLine(StartFen, g.line)) << g.s.transcript();
+    EXPECT_EQ(g.s.transcript().find("Illegal move"), std::string::npos) << g.s.transcript();
+    g.checkClean();
+}
+
+// The settings of later searches sent while the engine ponders are held:
+// the ponder search goes on (a ping is still answered at once, before
+// them), and once the opponent's move ends it they are applied in the
+// order sent, before that move is searched. A time or otim behind them
+// waits too (a level sets both clocks). A hit behind held lines is
+// searched again with them. What the search for the move shows of them:
+// its depth, its thinking lines, its allocation, its time.
+TEST(XboardPonder, SettingsSentWhilePonderingApplyToTheNextSearch) {
+    struct Observed {
+        int deepest = 0;       // deepest thinking line
+        int thinking = 0;      // thinking lines
+        int lastTime = -1;     // centiseconds of the last thinking line
+        int divisor = 0, allocated = -1;  // of the "#DEBUG moves:" line
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        bool hit;
+        bool (*check)(const Observed&);
+    };
+    const Case cases[] = {
+        {"sd, miss", {"sd 3"}, false, [](const Observed& o) { return o.deepest == 3; }},
+        {"sd, hit", {"sd 3"}, true, [](const Observed& o) { return o.deepest == 3; }},
+        {"nopost", {"accepted ping", "nopost", "rejected playother"}, false,
+         [](const Observed& o) { return o.thinking == 0; }},
+        // 30000 after 40 moves in 60 minutes with 5 s: 299 s over 20 - 5 + 105
+        // moves to go, and the increment.
+        {"level then clocks", {"level 40 60 5", "time 30000", "otim 29000"}, false,
+         [](const Observed& o) { return o.divisor == 120 && o.allocated == 29900 / 120 + 500; }},
+        // an hour each: a search of half a minute but for st
+        {"st", {"time 360000", "otim 360000", "st 1"}, false,
+         [](const Observed& o) { return o.lastTime >= 0 && o.lastTime <= 300; }},
+        {"st then clocks, hit", {"st 1", "time 360000", "otim 360000"}, true,
+         [](const Observed& o) {
+             return o.divisor == 125 && o.allocated == 359900 / 125 && o.lastTime >= 0 && o.lastTime <= 300;
+         }},
+    };
+    const std::regex thinking(R"(^ *([0-9]+) +-?[0-9]+ +([0-9]+) +[0-9]+ )");
+    const std::regex allocation(R"(^#DEBUG moves: [0-9]+ move speed: ([0-9]+)  allocated time: ([0-9]+))");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PonderGame g(scratch(64));
+        const std::string hint = g.startPondering();
+        ASSERT_FALSE(hint.empty()) << g.s.transcript();
+        for (const std::string& l : c.lines) g.s.send(l);
+        g.s.send("ping 8");
+        // The ponder search runs on: its input reader answers the ping, and
+        // the held lines have not been carried out yet.
+        std::vector<std::string> before;
+        for (;;) {
+            const std::string l = g.s.expect(".", 10);
+            ASSERT_FALSE(l.empty()) << g.s.transcript();
+            if (std::regex_search(l, std::regex("pong 8$"))) break;
+            before.push_back(l);
+        }
+        const std::regex applied("#DEBUG (depth|level|movetime):");
+        for (const std::string& l : before) EXPECT_FALSE(std::regex_search(l, applied)) << g.s.transcript();
+        const std::string move = c.hit ? hint : someMove(StartFen, g.line, hint);
+        ASSERT_FALSE(move.empty());
+        g.s.send("usermove " + move);
+        g.line.push_back(move);
+        Observed o;
+        std::string reply;
+        while (reply.empty()) {
+            const std::string l = g.s.expect(".", 20);
+            ASSERT_FALSE(l.empty()) << g.s.transcript();
+            std::smatch m;
+            if (l.rfind("move ", 0) == 0) {
+                reply = moveOf(l);
+            } else if (std::regex_search(l, m, thinking)) {
+                ++o.thinking;
+                o.deepest = std::max(o.deepest, std::stoi(m[1]));
+                o.lastTime = std::stoi(m[2]);
+            } else if (std::regex_search(l, m, allocation)) {
+                o.divisor = std::stoi(m[1]);
+                o.allocated = std::stoi(m[2]);
+            }
+        }
+        EXPECT_TRUE(c.check(o)) << "depth " << o.deepest << ", " << o.thinking << " lines, last at "
+                                << o.lastTime << ", speed " << o.divisor << ", allocated " << o.allocated
+                                << "\n" << g.s.transcript();
+        g.line.push_back(reply);
+        EXPECT_TRUE(legalLine(StartFen, g.line)) << g.s.transcript();
+        EXPECT_EQ(g.s.transcript().find("< Error"), std::string::npos) << g.s.transcript();
+        g.checkClean();
+    }
 }
 
 // A ponder search that reached its depth limit leaves the reader waiting;
@@ -348,6 +473,50 @@ TEST(XboardAnalysis, AnalyzeMovesAndExit) {
     s.closeInput();
     EXPECT_EQ(s.waitExit(20), 0) << s.transcript();
     EXPECT_EQ(s.transcript().find("ThreadSanitizer"), std::string::npos) << s.transcript();
+}
+
+// Under analysis remove takes back two moves as undo takes back one, and
+// the analysis goes on from there; a setting of the searches (here the
+// depth) starts it again with that setting: it stops at that depth by
+// itself and waits, then exit ends it. Before remove the analysis sees
+// 1.e4 d5 2.exd5, where black takes back on d5, which it cannot after 1.e4.
+TEST(XboardAnalysis, RemoveAndSettingsDuringAnalysis) {
+    XbSession s(scratch(10));
+    s.send("xboard");
+    s.send("protover 2");
+    s.expect("^feature .*done=1", 10);
+    const std::string thinking = "^ *([0-9]+) +-?[0-9]+ +[0-9]+ +[0-9]+ +([a-h][1-8][a-h][1-8].*)$";
+    for (const char* l :
+         {"new", "force", "post", "usermove e2e4", "usermove d7d5", "usermove e4d5", "analyze"})
+        s.send(l);
+    ASSERT_FALSE(s.expect(thinking, 20).empty()) << s.transcript();
+    s.send("remove");
+    s.send("sd 4");
+    // Once the depth is set, lines of the position after 1.e4, the last at
+    // depth 4; nothing after it until exit.
+    ASSERT_FALSE(s.expect("#DEBUG depth:4$", 20).empty()) << s.transcript();
+    const std::regex line(thinking);
+    int deepest = 0;
+    while (deepest < 4) {
+        const std::string l = s.expect(thinking, 20);
+        ASSERT_FALSE(l.empty()) << s.transcript();
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(l, m, line));
+        deepest = std::max(deepest, std::stoi(m[1]));
+        std::vector<std::string> pv = {"e2e4"};
+        std::istringstream words(m[2].str());
+        for (std::string w; words >> w;) pv.push_back(w);
+        EXPECT_TRUE(legalLine(StartFen, pv)) << l << "\n" << s.transcript();
+    }
+    EXPECT_EQ(deepest, 4) << s.transcript();
+    EXPECT_TRUE(s.absent(thinking, 1.0)) << s.transcript();
+    s.send("exit");
+    s.send("ping 3");
+    EXPECT_EQ(s.expect("^pong", 10), "pong 3") << s.transcript();
+    EXPECT_EQ(s.transcript().find("\n< move "), std::string::npos) << s.transcript();
+    EXPECT_EQ(s.transcript().find("\n< Error"), std::string::npos) << s.transcript();
+    s.send("quit");
+    EXPECT_EQ(s.waitExit(20), 0) << s.transcript();
 }
 
 // A forced reply leaves no expected move to ponder on: the engine says so

@@ -145,6 +145,11 @@ TEST(RealGuiMatch, ShortMatchAgainstPhalanx) {
     for (const char* f : {"usermove", "setboard", "ping", "analyze", "myname", "exclude", "option", "done"})
         EXPECT_NE(debug.find(std::string(">first : accepted ") + f), std::string::npos) << f;
     EXPECT_EQ(debug.find(">first : rejected"), std::string::npos);
+    // The answers to the features and the result at the end of each game
+    // are taken without a word.
+    EXPECT_NE(debug.find(">first : result "), std::string::npos) << debug;
+    const std::regex refused("<first : Error \\(unknown command\\): (accepted|rejected|result)");
+    EXPECT_FALSE(std::regex_search(debug, refused)) << debug;
 
     // With both clocks above a minute the engine ponders: it names the
     // move it expects, and the opponent plays it now and then.

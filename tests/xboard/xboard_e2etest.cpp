@@ -2,14 +2,17 @@
 // with time limits on waiting only.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "board/fen.h"
 #include "board/position.h"
+#include "support/board_util.h"
 #include "support/engine_process.h"
 #include "xboard/xb_session.h"
 
+using vendolino::testing::legalLine;
 using vendolino::testing::moveOf;
 using vendolino::testing::XbSession;
 
@@ -51,6 +54,13 @@ std::vector<std::string> untilPong(XbSession& s, int n) {
     return lines;
 }
 
+bool anyMatch(const std::vector<std::string>& lines, const char* re) {
+    const std::regex pattern(re);
+    for (const auto& l : lines)
+        if (std::regex_search(l, pattern)) return true;
+    return false;
+}
+
 std::vector<std::string> withoutComments(const std::vector<std::string>& lines) {
     std::vector<std::string> out;
     for (const auto& l : lines)
@@ -73,25 +83,139 @@ int legalAfter(const char* fen, const std::vector<std::string>& moves, const std
 
 const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
+// An entry of an opening book file for the position with key and a move
+// in coordinate text, weight 1.
+std::string bookEntry(std::uint64_t key, const char* m) {
+    const int move = (m[2] - 'a') | (m[3] - '1') << 3 | (m[0] - 'a') << 6 | (m[1] - '1') << 9;
+    std::string e;
+    for (int i = 7; i >= 0; --i) e += char(key >> (8 * i));
+    e += char(move >> 8);
+    e += char(move);
+    e += std::string("\x00\x01\x00\x00\x00\x00", 6);
+    return e;
+}
+
+// The book's key of the position after 1.e4.
+constexpr std::uint64_t afterE4 = 0x823c9b50fd114196ULL;
+
+// Settings with the book b.bin of the engine's folder.
+const char* const BookIni =
+    "[ENGINE]\nHashSize=16\nPawnHashSize=4\n[BOOK]\nBook=1\nRandBook=0\nBookFile=b.bin\n"
+    "[TABLEBASE]\nSyzygy=0\n";
+
 }  // namespace
 
 // protover, the feature line on a line of its own, ping answered in order
 // after the commands before it, and the GUI's other lines answered as
 // unknown commands without disturbing the session; "?" (move now) with
-// nothing to move is passed over in silence.
+// nothing to move, the GUI's answers to the features and a result are
+// passed over in silence.
 TEST(XboardProtocol, HandshakeAndUnknownCommands) {
     XbSession s(scratch());
     EXPECT_EQ(handshake(s), FeatureLine) << s.transcript();
-    for (const char* l : {"accepted ping", "rejected foo", "random", "computer", "?"}) s.send(l);
+    for (const char* l : {"accepted ping", "accepted usermove", "rejected foo", "rejected playother",
+                          "random", "computer", "?", "result 1-0 {White mates}",
+                          "result 1/2-1/2 {Draw by repetition}", "result *"})
+        s.send(l);
     s.send("name Fairy-Max 5.0b");
     s.send(std::string("name odd \x01\xfe\x7f bytes"));
     const auto lines = withoutComments(untilPong(s, 12));
-    const std::vector<std::string> expected = {
-        "Error (unknown command): accepted ping", "Error (unknown command): rejected foo",
-        "Error (unknown command): random", "Error (unknown command): computer"};
+    const std::vector<std::string> expected = {"Error (unknown command): random",
+                                               "Error (unknown command): computer"};
     EXPECT_EQ(lines, expected) << s.transcript();
     s.send("quit");
     EXPECT_EQ(s.waitExit(10), 0);
+}
+
+// remove takes back the opponent's last move and the engine's reply: the
+// GUI's board and the engine's agree again, the opponent's move is taken
+// again and the engine's next reply is legal on that board. Nothing moves
+// or thinks in between. Each row plays the given moves, removes, and then
+// plays again.
+TEST(XboardProtocol, RemoveTakesBackAWholeMove) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> first;  // the opponent's moves before remove
+        std::string again;               // the move after remove
+    };
+    const Case cases[] = {
+        {"the issue's game", {"e2e4"}, "e2e4"},
+        {"another move", {"e2e4"}, "d2d4"},
+        {"later in the game", {"e2e4", "g1f3"}, "b1c3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XbSession s(scratch());
+        handshake(s);
+        for (const char* l : {"new", "post", "sd 3"}) s.send(l);
+        std::vector<std::string> game;
+        for (const std::string& m : c.first) {
+            game.push_back(m);
+            if (!legalLine(StartFen, game)) game.back() = "b1c3";
+            s.send("usermove " + game.back());
+            const std::string reply = s.expect(MoveRe, 30);
+            ASSERT_FALSE(reply.empty()) << s.transcript();
+            game.push_back(moveOf(reply));
+        }
+        s.send("remove");
+        EXPECT_EQ(withoutComments(untilPong(s, 1)), std::vector<std::string>{}) << s.transcript();
+        EXPECT_TRUE(s.absent(MoveRe, 0.5)) << s.transcript();
+        game.resize(game.size() - 2);
+        game.push_back(c.again);
+        ASSERT_TRUE(legalLine(StartFen, game));
+        s.send("usermove " + c.again);
+        const std::string reply = s.expect("^(move |Illegal move)", 30);
+        ASSERT_EQ(reply.rfind("move ", 0), 0u) << s.transcript();
+        game.push_back(moveOf(reply));
+        EXPECT_TRUE(legalLine(StartFen, game)) << s.transcript();
+        s.send("quit");
+        EXPECT_EQ(s.waitExit(10), 0) << s.transcript();
+    }
+}
+
+// remove with fewer than two moves in the game (at the start, after one
+// move, at a set-up position) keeps the board, with an error line the GUI
+// passes over; remove while the engine thinks withdraws its move and takes
+// back two moves. The board is checked by a move that is legal only on the
+// board expected.
+TEST(XboardProtocol, RemoveWithoutTwoMovesOrWhileThinking) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> before;  // sent before remove
+        std::string probe;                // legal on the board expected only
+    };
+    const Case cases[] = {
+        {"start", {"force"}, "e2e4"},
+        {"one move", {"force", "usermove e2e4"}, "e7e5"},
+        {"set-up position", {"force", "setboard 4k3/8/8/8/8/8/4P3/4K3 b - - 0 1"}, "e8d7"},
+        {"one move from a set-up position",
+         {"force", "setboard 4k3/8/8/8/8/8/4P3/4K3 b - - 0 1", "usermove e8d7"}, "e2e4"},
+        // white thinks after 1.e4 e5: both moves go, white to move again
+        {"while thinking", {"force", "usermove e2e4", "usermove e7e5", "st 60", "go"}, "d2d4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XbSession s(scratch());
+        handshake(s);
+        s.send("new");
+        for (const std::string& l : c.before) s.send(l);
+        if (c.before.back() == "go") {
+            ASSERT_FALSE(s.expect("^#DEBUG moves: ", 10).empty()) << s.transcript();
+            s.send("remove");
+            EXPECT_FALSE(anyMatch(untilPong(s, 1), MoveRe)) << s.transcript();
+        } else {
+            s.send("remove");
+            const std::vector<std::string> answer = withoutComments(untilPong(s, 1));
+            ASSERT_EQ(answer.size(), 1u) << s.transcript();
+            EXPECT_EQ(answer[0].rfind("Error (", 0), 0u) << s.transcript();
+        }
+        EXPECT_TRUE(s.absent(MoveRe, 0.5)) << s.transcript();
+        s.send("force");
+        s.send("usermove " + c.probe);
+        EXPECT_EQ(withoutComments(untilPong(s, 2)), std::vector<std::string>{}) << s.transcript();
+        s.send("quit");
+        EXPECT_EQ(s.waitExit(10), 0) << s.transcript();
+    }
 }
 
 // Range checks of sd, st and memory, with both error lines, and the
@@ -318,30 +442,17 @@ TEST(XboardProtocol, SignalsLongLinesAndEndOfInput) {
 // reported behind "#" (a GUI drops engines that print "No such file"); a
 // book move that is not legal is never sent.
 TEST(XboardProtocol, BookMoves) {
-    auto entry = [](std::uint64_t key, const char* m) {
-        const int move = (m[2] - 'a') | (m[3] - '1') << 3 | (m[0] - 'a') << 6 | (m[1] - '1') << 9;
-        std::string e;
-        for (int i = 7; i >= 0; --i) e += char(key >> (8 * i));
-        e += char(move >> 8);
-        e += char(move);
-        e += std::string("\x00\x01\x00\x00\x00\x00", 6);
-        return e;
-    };
-    const std::uint64_t afterE4 = 0x823c9b50fd114196ULL;
-    const std::string ini =
-        "[ENGINE]\nHashSize=16\nPawnHashSize=4\n[BOOK]\nBook=1\nRandBook=0\nBookFile=b.bin\n"
-        "[TABLEBASE]\nSyzygy=0\n";
     struct Case {
         std::string book;  // "" : no file
         std::string reply;
     };
     const Case cases[] = {
-        {entry(afterE4, "c7c5"), "move c7c5"},
-        {entry(afterE4, "c7c4"), ""},
+        {bookEntry(afterE4, "c7c5"), "move c7c5"},
+        {bookEntry(afterE4, "c7c4"), ""},
         {"", ""},
     };
     for (const auto& c : cases) {
-        const std::string dir = scratch(ini);
+        const std::string dir = scratch(BookIni);
         if (!c.book.empty()) vendolino::testing::writeFile(dir, "b.bin", c.book);
         XbSession s(dir);
         handshake(s);
@@ -367,6 +478,44 @@ TEST(XboardProtocol, BookMoves) {
                 ++at;
             }
         }
+    }
+}
+
+// The book under variant fischerandom serves only games from the initial
+// position: a game set up after 1.e4, a position the book has (standard
+// chess plays its move at once), is searched, with thinking lines.
+TEST(XboardProtocol, NoBookMoveInAFischerandomGameFromAnotherPosition) {
+    const std::string dir = scratch(BookIni);
+    vendolino::testing::writeFile(dir, "b.bin", bookEntry(afterE4, "c7c5"));
+    for (const bool fischerandom : {false, true}) {
+        SCOPED_TRACE(fischerandom ? "fischerandom" : "normal");
+        XbSession s(dir);
+        ASSERT_FALSE(handshake(s).empty()) << s.transcript();
+        s.send("new");
+        if (fischerandom) s.send("variant fischerandom");
+        for (const char* l : {"post", "sd 3", "force",
+                              "setboard rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", "go"})
+            s.send(l);
+        // A book move comes with its own line; a search with thinking lines
+        // from depth 1 on.
+        bool bookLine = false, depthOne = false;
+        std::string reply;
+        while (reply.empty()) {
+            const std::string l = s.expect(".", 30);
+            ASSERT_FALSE(l.empty()) << s.transcript();
+            if (l.rfind("move ", 0) == 0) reply = l;
+            if (l.find("(move from book)") != std::string::npos) bookLine = true;
+            if (l.rfind(" 1 ", 0) == 0) depthOne = true;
+        }
+        EXPECT_EQ(bookLine, !fischerandom) << s.transcript();
+        EXPECT_EQ(depthOne, fischerandom) << s.transcript();
+        if (!fischerandom) {
+            EXPECT_EQ(reply, "move c7c5") << s.transcript();
+        }
+        EXPECT_EQ(legalAfter("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", {},
+                             moveOf(reply)), 1) << s.transcript();
+        s.send("quit");
+        EXPECT_EQ(s.waitExit(10), 0) << s.transcript();
     }
 }
 
