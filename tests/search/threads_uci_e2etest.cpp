@@ -150,6 +150,21 @@ TEST(UciThreads, HelpersFollowTheThreadsOption) {
     EXPECT_EQ(s.waitExit(10), 0) << s.transcript();
 }
 
+// A sanitizer build runs the engine several times slower: bounds on its
+// answer times stretch by this much there, and its sessions still check
+// the threads for races.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr long long SlowBuild = 5;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+constexpr long long SlowBuild = 5;
+#else
+constexpr long long SlowBuild = 1;
+#endif
+#else
+constexpr long long SlowBuild = 1;
+#endif
+
 // The processors this process may run on, the first `most` of them.
 cpu_set_t firstProcessors(int most) {
     cpu_set_t all, some;
@@ -168,8 +183,9 @@ cpu_set_t firstProcessors(int most) {
 // pinned to them (the test itself is not), and twenty searches of go
 // movetime 20 each answer within 100 ms, twenty of go wtime 200 btime 200
 // within 200 ms (the whole clock: later is a loss on time), each with a
-// legal move. The main search thread may wait for a processor behind 63
-// helpers when its time is up; the stop must come all the same.
+// legal move (five times as long in a sanitizer build). The main search
+// thread may wait for a processor behind 63 helpers when its time is up;
+// the stop must come all the same.
 TEST(UciThreads, ManyThreadsOnFewProcessorsKeepTime) {
     cpu_set_t own;
     CPU_ZERO(&own);
@@ -214,7 +230,8 @@ TEST(UciThreads, ManyThreadsOnFewProcessorsKeepTime) {
         }
         std::string shown;
         for (long long t : times) shown += " " + std::to_string(t);
-        EXPECT_LE(*std::max_element(times.begin(), times.end()), c.boundMs) << "answers in ms:" << shown;
+        EXPECT_LE(*std::max_element(times.begin(), times.end()), c.boundMs * SlowBuild)
+            << "answers in ms:" << shown;
     }
     s.send("quit");
     EXPECT_EQ(s.waitExit(10), 0) << s.transcript();
