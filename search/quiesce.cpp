@@ -28,10 +28,6 @@ inline std::int16_t childValue(SearchThread& t, std::int16_t qply, std::int16_t 
                                  std::int16_t(mateBound - 1), tbMen));
 }
 
-}  // namespace
-
-namespace {
-
 // A time limit of the running search has passed, ms milliseconds after its
 // start.
 inline bool pastTimeLimit(std::int32_t ms) {
