@@ -50,13 +50,15 @@ std::uint64_t helperTotal = 0;
 
 // The parking place. The helpers wait on wake for a new search (searches
 // counts them) or for their end; the main thread waits on parked until
-// none is searching. Statically initialised, so that the helpers may still
-// wait in them while the process exits.
+// every new helper has come to its first wait (settled counts them) and
+// until none is searching. Statically initialised, so that the helpers may
+// still wait in them while the process exits.
 pthread_mutex_t parkLock = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t wake = PTHREAD_COND_INITIALIZER;
 pthread_cond_t parked = PTHREAD_COND_INITIALIZER;
 std::uint32_t searches = 0;
 int searching = 0;
+int settled = 0;
 bool ending = false;
 
 // A helper's iterative deepening: the main thread's, without output, from
@@ -81,7 +83,14 @@ void deepen(Helper& h) {
 // again; until the helpers are ended.
 void* helperMain(void* arg) {
     Helper& h = *static_cast<Helper*>(arg);
+    // The pawn table is written through now, not page by page at the first
+    // search: 63 helpers faulting in fresh pages held up that search's
+    // answer by a hundred milliseconds on four processors.
+    SearchThread& t = h.record;
+    if (t.pawnTable) std::memset(static_cast<void*>(t.pawnTable), 0, t.pawnCount * sizeof(hashPawn));
     pthread_mutex_lock(&parkLock);
+    ++settled;
+    pthread_cond_signal(&parked);
     for (;;) {
         while (h.woken == searches && !ending) pthread_cond_wait(&wake, &parkLock);
         if (ending) break;
@@ -106,6 +115,7 @@ void endHelpers() {
         std::free(helpers[i].record.pawnTable);
     }
     ending = false;
+    settled = 0;
     delete[] helpers;
     helpers = nullptr;
     helperCount = helpersMade = 0;
@@ -131,6 +141,12 @@ void keepHelpers() {
         h.made = pthread_create(&h.thread, nullptr, helperMain, &h) == 0;
         helpersMade += h.made ? 1 : 0;
     }
+    // A thread just made waits for a processor behind everything that runs:
+    // the first search must not be the one to give the new ones their
+    // first turn.
+    pthread_mutex_lock(&parkLock);
+    while (settled < helpersMade) pthread_cond_wait(&parked, &parkLock);
+    pthread_mutex_unlock(&parkLock);
 }
 
 int startHelpers(const RootMove* list, int count, bool sortRoot, int minDepth, int maxDepth) {
