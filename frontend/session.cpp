@@ -9,6 +9,7 @@
 #include "config/params.h"
 #include "config/runtime.h"
 #include "eval/pawns.h"
+#include "search/smp.h"
 #include "search/think.h"
 #include "search/tt.h"
 #include "tablebase/registry.h"
@@ -71,6 +72,7 @@ void openTables() {
     hashAlloc(ep.hashEntries, ep.HashSize);
     pawnHashAlloc();
     if (ep.Syzygy != 0) initTablebases(ep.SyzygyPath);
+    keepHelpers();
 }
 
 void resizeHash(std::int32_t megabytes) {

@@ -13,8 +13,8 @@
 namespace vendolino {
 
 // On entry to a front end: the transposition table and the pawn hash with
-// the configured sizes, and the tablebases under SyzygyPath when Syzygy is
-// on.
+// the configured sizes, the tablebases under SyzygyPath when Syzygy is
+// on, and the helper threads of the Threads setting (keepHelpers).
 void openTables();
 
 // The memory command: the HashSize setting and a table of that many

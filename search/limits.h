@@ -87,11 +87,12 @@ struct SearchInfo {
 extern SearchInfo searchInfo;
 
 // The limits the stop poll (pollStop, search/quiesce.cpp) reads once every
-// 1024 nodes of the main search thread, with searchInfo.startTime and
+// 1024 nodes of each search thread, with searchInfo.startTime and
 // searchInfo.stop: the search stops when the centiseconds since startTime
 // pass moveTimeLimit or allocatedTime, when the milliseconds pass hardMs or
-// (after a completed iteration) plannedMs, or when the nodes of this search
-// (searchNodes and the iteration's searchInfo.nodes) reach nodes. think's
+// (after a completed iteration) plannedMs, or (read by the main thread
+// only) when the nodes of this search (searchNodes and the iteration's
+// searchInfo.nodes) reach nodes. think's
 // iteration gate reads allocatedTime too. startClock sets them before a
 // search starts; while it runs only restartClock changes them (a ponder
 // hit, from the thread that reads input), hence the atomics.

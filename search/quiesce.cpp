@@ -28,20 +28,31 @@ inline std::int16_t childValue(SearchThread& t, std::int16_t qply, std::int16_t 
                                  std::int16_t(mateBound - 1), tbMen));
 }
 
+// A time limit of the running search has passed, ms milliseconds after its
+// start.
+inline bool pastTimeLimit(std::int32_t ms) {
+    const std::int32_t elapsed = ms / 10;
+    return elapsed > stopLimits.moveTimeLimit || elapsed > stopLimits.allocatedTime ||
+           ms > stopLimits.hardMs ||
+           (ms > stopLimits.plannedMs && iterationCompleted.load(std::memory_order_relaxed));
+}
+
+// A helper's poll: its nodes for the main thread, and the clock, so that
+// the stop comes on time while the main thread waits for a processor.
+[[gnu::noinline]] bool helperPoll(SearchThread& t) {
+    t.sharedNodes.store(t.nodes, std::memory_order_relaxed);
+    if (!pastTimeLimit(elapsedMs())) return false;
+    searchInfo.stop = 1;
+    return true;
+}
+
 }  // namespace
 
 bool pollStop(SearchThread& t) {
     if (searchInfo.stop || helpersStop.load(std::memory_order_relaxed)) return true;
     if ((t.nodes & POLL_MASK) == 0) {
-        if (&t != &mainThread) {
-            t.sharedNodes.store(t.nodes, std::memory_order_relaxed);
-            return false;
-        }
-        const std::int32_t ms = elapsedMs();
-        const std::int32_t elapsed = ms / 10;
-        if (elapsed > stopLimits.moveTimeLimit || elapsed > stopLimits.allocatedTime ||
-            ms > stopLimits.hardMs || (ms > stopLimits.plannedMs && iterationCompleted) ||
-            searchNodes + searchInfo.nodes >= stopLimits.nodes) {
+        if (&t != &mainThread) return helperPoll(t);
+        if (pastTimeLimit(elapsedMs()) || searchNodes + searchInfo.nodes >= stopLimits.nodes) {
             searchInfo.stop = 1;
             return true;
         }

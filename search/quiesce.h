@@ -22,8 +22,9 @@ inline bool drawnByRule() { return drawnByRule(currentPosition); }
 
 // True when the search must unwind: the stop flag is set, or (looked at
 // once per 1024 nodes) a time limit has passed, which sets the flag.
-// Helper threads leave the clock to the main thread; they also unwind at
-// once when the main thread has ended its search (helpersStop).
+// Helper threads read the time limits too (the node limit is the main
+// thread's); they also unwind at once when the main thread has ended its
+// search (helpersStop).
 bool pollStop(SearchThread& t);
 
 // Horizon entry of the alpha-beta search: draws by repetition and the

@@ -1,5 +1,7 @@
-// Helper threads: started with every search of more than one root move,
-// stopped and joined before the search returns its move.
+// Helper threads: made once for the Threads setting and kept, parked on a
+// condition variable between searches. Each search of more than one root
+// move wakes them on its root, and waits until every one has parked again
+// before it returns its move.
 #include "search/smp.h"
 
 #include <pthread.h>
@@ -23,12 +25,14 @@ namespace {
 // that a few megabytes hit nearly as often as the main thread's table.
 constexpr std::uint64_t HELPER_PAWN_ENTRIES = (4u << 20) / sizeof(hashPawn);
 
-// A helper's record, stack and root moves, and its thread.
+// A helper's record, stack and root moves, and its thread. The main thread
+// writes the search's part while every helper is parked.
 struct Helper {
     SearchThread record;
     std::uint32_t seen;  // the counter when the main thread last read it
     pthread_t thread;
-    bool running;
+    bool made;           // the thread exists
+    std::uint32_t woken; // the last search it was woken for (under parkLock)
     int firstDepth, lastDepth;
     bool sortRoot;
     int count;
@@ -39,35 +43,32 @@ struct Helper {
 
 Helper* helpers = nullptr;
 int helperCount = 0;
+int helpersMade = 0;
 // Helper nodes read so far in this search; each counter wraps in 32 bits
 // and is read on as the difference from what was last seen.
 std::uint64_t helperTotal = 0;
 
-// Helpers for the Threads setting, kept from one search to the next.
-void provideHelpers() {
-    const int wanted = engineParams.Threads > 1 ? engineParams.Threads - 1 : 0;
-    if (wanted == helperCount) return;
-    for (int i = 0; i < helperCount; ++i) std::free(helpers[i].record.pawnTable);
-    delete[] helpers;
-    helpers = wanted > 0 ? new Helper[wanted]() : nullptr;
-    helperCount = wanted;
-    for (int i = 0; i < helperCount; ++i) {
-        SearchThread& t = helpers[i].record;
-        t.stack = helpers[i].stack;
-        t.pawnTable = static_cast<hashPawn*>(std::calloc(HELPER_PAWN_ENTRIES, sizeof(hashPawn)));
-        t.pawnCount = t.pawnTable ? HELPER_PAWN_ENTRIES : 0;
-    }
-}
+// The parking place. The helpers wait on wake for a new search (searches
+// counts them) or for their end; the main thread waits on parked until
+// every new helper has come to its first wait (settled counts them) and
+// until none is searching. Statically initialised, so that the helpers may
+// still wait in them while the process exits.
+pthread_mutex_t parkLock = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t wake = PTHREAD_COND_INITIALIZER;
+pthread_cond_t parked = PTHREAD_COND_INITIALIZER;
+std::uint32_t searches = 0;
+int searching = 0;
+int settled = 0;
+bool ending = false;
 
-// A helper's iterative deepening: the main thread's, without output and
-// without the clock, from its own first depth.
-void* helperMain(void* arg) {
-    Helper& h = *static_cast<Helper*>(arg);
+// A helper's iterative deepening: the main thread's, without output, from
+// its own first depth.
+void deepen(Helper& h) {
     SearchThread& t = h.record;
     std::memset(t.history, 0, sizeof t.history);
     int d = h.firstDepth;
     int alpha = -FULL_WINDOW, beta = FULL_WINDOW;
-    while (d <= h.lastDepth) {
+    while (d <= h.lastDepth && !helpersStop.load(std::memory_order_relaxed) && !searchInfo.stop) {
         std::memset(t.killer, 0, sizeof t.killer);
         if (d > 2 && h.sortRoot && h.count > 1) sortByScore(h.list, 0, h.count - 1);
         const int v = rootSearch(t, h.list, h.count, std::int16_t(d), std::int16_t(alpha),
@@ -76,16 +77,83 @@ void* helperMain(void* arg) {
         nextWindow(v, d, alpha, beta);
     }
     t.sharedNodes.store(t.nodes, std::memory_order_relaxed);
+}
+
+// A helper's life: parked until a search wakes it, that search, parked
+// again; until the helpers are ended.
+void* helperMain(void* arg) {
+    Helper& h = *static_cast<Helper*>(arg);
+    // The pawn table is written through now, not page by page at the first
+    // search: 63 helpers faulting in fresh pages held up that search's
+    // answer by a hundred milliseconds on four processors.
+    SearchThread& t = h.record;
+    if (t.pawnTable) std::memset(static_cast<void*>(t.pawnTable), 0, t.pawnCount * sizeof(hashPawn));
+    pthread_mutex_lock(&parkLock);
+    ++settled;
+    pthread_cond_signal(&parked);
+    for (;;) {
+        while (h.woken == searches && !ending) pthread_cond_wait(&wake, &parkLock);
+        if (ending) break;
+        h.woken = searches;
+        pthread_mutex_unlock(&parkLock);
+        deepen(h);
+        pthread_mutex_lock(&parkLock);
+        if (--searching == 0) pthread_cond_signal(&parked);
+    }
+    pthread_mutex_unlock(&parkLock);
     return nullptr;
+}
+
+// Ends and joins every helper, and frees them.
+void endHelpers() {
+    pthread_mutex_lock(&parkLock);
+    ending = true;
+    pthread_cond_broadcast(&wake);
+    pthread_mutex_unlock(&parkLock);
+    for (int i = 0; i < helperCount; ++i) {
+        if (helpers[i].made) pthread_join(helpers[i].thread, nullptr);
+        std::free(helpers[i].record.pawnTable);
+    }
+    ending = false;
+    settled = 0;
+    delete[] helpers;
+    helpers = nullptr;
+    helperCount = helpersMade = 0;
 }
 
 }  // namespace
 
+void keepHelpers() {
+    const int wanted = engineParams.Threads > 1 ? engineParams.Threads - 1 : 0;
+    if (wanted == helperCount) return;
+    endHelpers();
+    if (wanted == 0) return;
+    helpers = new Helper[wanted]();
+    helperCount = wanted;
+    for (int i = 0; i < helperCount; ++i) {
+        Helper& h = helpers[i];
+        SearchThread& t = h.record;
+        t.stack = h.stack;
+        t.pawnTable = static_cast<hashPawn*>(std::calloc(HELPER_PAWN_ENTRIES, sizeof(hashPawn)));
+        t.pawnCount = t.pawnTable ? HELPER_PAWN_ENTRIES : 0;
+        h.woken = searches;
+        // A helper that cannot be made leaves the search to the others.
+        h.made = pthread_create(&h.thread, nullptr, helperMain, &h) == 0;
+        helpersMade += h.made ? 1 : 0;
+    }
+    // A thread just made waits for a processor behind everything that runs:
+    // the first search must not be the one to give the new ones their
+    // first turn.
+    pthread_mutex_lock(&parkLock);
+    while (settled < helpersMade) pthread_cond_wait(&parked, &parkLock);
+    pthread_mutex_unlock(&parkLock);
+}
+
 int startHelpers(const RootMove* list, int count, bool sortRoot, int minDepth, int maxDepth) {
-    int started = 0;
-    provideHelpers();
+    keepHelpers();
     helpersStop = false;
     helperTotal = 0;
+    if (helpersMade == 0) return 0;
     const long top = currentPosition - PositionStack;
     for (int i = 0; i < helperCount; ++i) {
         Helper& h = helpers[i];
@@ -104,20 +172,20 @@ int startHelpers(const RootMove* list, int count, bool sortRoot, int minDepth, i
         h.count = count;
         std::memcpy(h.list, list, sizeof(RootMove) * std::size_t(count));
         std::memset(&h.line, 0, sizeof h.line);
-        // A helper that cannot be started leaves the search to the others.
-        h.running = pthread_create(&h.thread, nullptr, helperMain, &h) == 0;
-        started += h.running ? 1 : 0;
     }
-    return started;
+    pthread_mutex_lock(&parkLock);
+    ++searches;
+    searching = helpersMade;
+    pthread_cond_broadcast(&wake);
+    pthread_mutex_unlock(&parkLock);
+    return helpersMade;
 }
 
 void stopHelpers() {
     helpersStop = true;
-    for (int i = 0; i < helperCount; ++i) {
-        if (!helpers[i].running) continue;
-        pthread_join(helpers[i].thread, nullptr);
-        helpers[i].running = false;
-    }
+    pthread_mutex_lock(&parkLock);
+    while (searching > 0) pthread_cond_wait(&parked, &parkLock);
+    pthread_mutex_unlock(&parkLock);
     helpersStop = false;
 }
 

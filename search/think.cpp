@@ -41,7 +41,7 @@ std::uint64_t tbHits = 0;
 SearchReporter* rootReporter = nullptr;
 
 int selDepth() { return int(mainThread.peak - currentPosition); }
-bool iterationCompleted = false;
+std::atomic<bool> iterationCompleted{false};
 
 namespace {
 
@@ -220,7 +220,7 @@ Mossa think(const SearchLimits& limits, SearchReporter& reporter) {
 
     // Fresh tables and the legal root moves.
     searchInfo.depth = 0;
-    iterationCompleted = false;
+    iterationCompleted.store(false, std::memory_order_relaxed);
     searchNodes = 0;
     tbHits = 0;
     pvLineCount = 0;
@@ -325,7 +325,7 @@ Mossa think(const SearchLimits& limits, SearchReporter& reporter) {
 
         best = gs_lineH.argmove[0];
         completed = true;
-        iterationCompleted = true;
+        iterationCompleted.store(true, std::memory_order_relaxed);
         completedDepth = depth;
         if (helpers > 0) extendLineFromTable(gs_lineH, depth);
         ponder = gs_lineH.argmove[1];

@@ -1,6 +1,7 @@
 // Iterative deepening, the root search and the thinking output.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "board/movegen.h"
@@ -49,8 +50,9 @@ extern int rootMoveBase;
 // True once the running think has completed an iteration: from then on the
 // planned milliseconds of a UCI clock may end it; before, only its hard
 // deadline does, so that a nearly empty clock still plays a move of depth
-// 1 when there is time for one. Written and read by the main search thread.
-extern bool iterationCompleted;
+// 1 when there is time for one. Written by the main search thread, read by
+// the stop poll of every search thread.
+extern std::atomic<bool> iterationCompleted;
 
 // The one entry to the search: search the current position within limits
 // and return the move to play: the best move of the last completed

@@ -25,6 +25,7 @@
 #include "frontend/session.h"
 #include "board/perft.h"
 #include "search/search.h"
+#include "search/smp.h"
 #include "search/strength.h"
 #include "search/think.h"
 #include "search/timectl.h"
@@ -665,7 +666,10 @@ void setoptionCommand(Words& words) {
     } else if (sameWord(name, "Move Overhead")) {
         if (readSpin(name, value, 0, MAX_MOVE_OVERHEAD, n)) options.moveOverhead = n;
     } else if (sameWord(name, "Threads")) {
-        if (readSpin(name, value, 1, MAX_THREADS, n)) ep.Threads = n;
+        if (readSpin(name, value, 1, MAX_THREADS, n)) {
+            ep.Threads = n;
+            keepHelpers();
+        }
     } else if (sameWord(name, "UCI_Chess960")) {
         if (readCheck("UCI_Chess960", value, n))
             castlingText = n ? CASTLING_KING_TAKES_ROOK : CASTLING_STANDARD;

@@ -1,14 +1,18 @@
 // The engine with four search threads under the xboard protocol: games at a
-// fixed depth and to a time limit, move now, pondering, analysis and quit. The helper threads
-// must be gone whenever the engine waits for the GUI, and only the main
-// thread prints. Under a ThreadSanitizer build the same sessions check that
-// no race report appears.
+// fixed depth and to a time limit, move now, pondering, analysis and quit.
+// The three helper threads are made when the protocol starts and kept,
+// parked whenever the engine waits for the GUI: a search adds only the
+// front end's own threads. Only the main thread prints. Under a
+// ThreadSanitizer build the same sessions check that no race report
+// appears.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <chrono>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board/fen.h"
@@ -55,15 +59,30 @@ std::vector<int> depthsOf(const std::vector<std::string>& lines) {
 }
 
 // Starts the protocol and returns the engine's threads while it waits
-// before any search. A sanitizer may add a thread of its own when the
-// first thread starts, so later counts are compared with each other.
+// before any search: the main thread and the three parked helpers (a
+// sanitizer may add a thread of its own), -4 when the helpers are not
+// there.
 int startGame(XbSession& s, const std::vector<std::string>& extra) {
     s.send("xboard");
     s.send("protover 2");
     if (s.expect("^feature .*done=1", 10).empty()) return -3;
     s.send("new");
     for (const std::string& l : extra) s.send(l);
-    return threadsWhenIdle(s, 0);
+    const int idle = threadsWhenIdle(s, 0);
+    return idle >= 4 ? idle : -4;
+}
+
+// Counts the engine's threads until there are `wanted` of them (the front
+// end starts its own one after the other) or seconds have passed; the
+// last count.
+int threadsReach(int wanted, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(long(seconds * 1000));
+    int n = engineThreads();
+    while (n != wanted && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        n = engineThreads();
+    }
+    return n;
 }
 
 void quitClean(XbSession& s) {
@@ -73,8 +92,8 @@ void quitClean(XbSession& s) {
 }
 
 // Fixed-depth searches: every depth printed once, in order (a failed window
-// repeats its depth), the move is legal and the engine is back to one
-// thread while it waits.
+// repeats its depth), the move is legal and the engine is back to its main
+// thread and the parked helpers while it waits.
 TEST(XboardThreads, FixedDepthGame) {
     XbSession s(scratch(4));
     const int idle = startGame(s, {"sd 7", "post"});
@@ -115,21 +134,22 @@ TEST(XboardThreads, FixedDepthGame) {
         waiting.push_back(threadsWhenIdle(s, int(game.size())));
     }
     ASSERT_EQ(waiting.size(), 2u);
-    EXPECT_LE(waiting[0], idle + 1) << s.transcript();
-    EXPECT_EQ(waiting[1], waiting[0]) << s.transcript();
+    EXPECT_EQ(waiting[0], idle) << s.transcript();
+    EXPECT_EQ(waiting[1], idle) << s.transcript();
     quitClean(s);
 }
 
-// A search to a time limit runs its helpers while it thinks and ends them
-// with its move.
-TEST(XboardThreads, TimeLimitEndsTheHelpers) {
+// A search to a time limit wakes the kept helpers and parks them with its
+// move: while it thinks the engine has only the search thread and the
+// input reader beside the idle ones.
+TEST(XboardThreads, TimeLimitWakesTheKeptHelpers) {
     XbSession s(scratch(4));
     const int idle = startGame(s, {"st 3", "post"});
     ASSERT_GE(idle, 1) << s.transcript();
     s.send("usermove e2e4");
     ASSERT_FALSE(s.expect("^ ?[1-9] ", 60).empty()) << s.transcript();
-    // The threads start one after the other: they are counted until the
-    // move comes, and the most seen at once is the search's count.
+    // Counted until the move comes: never more than the search thread and
+    // the input reader beside the idle ones.
     int searching = engineThreads();
     std::string reply;
     for (int polls = 0; reply.empty() && polls < 1000; ++polls) {
@@ -139,24 +159,25 @@ TEST(XboardThreads, TimeLimitEndsTheHelpers) {
     }
     ASSERT_FALSE(reply.empty()) << s.transcript();
     EXPECT_TRUE(legalLine(StartFen, {"e2e4", moveOf(reply)})) << s.transcript();
-    // The search thread, the input reader beside it and three helpers.
-    EXPECT_EQ(searching - threadsWhenIdle(s, 1), 5) << s.transcript();
+    EXPECT_EQ(searching, idle + 2) << s.transcript();
+    EXPECT_EQ(threadsWhenIdle(s, 1), idle) << s.transcript();
     quitClean(s);
 }
 
 // ? ends a long search on the engine's own move at once with a move, and
-// the helpers with it; quit during such a search ends the program.
+// parks the helpers; quit during such a search ends the program.
 TEST(XboardThreads, MoveNowAndQuitDuringSearch) {
     XbSession s(scratch(4));
-    ASSERT_GE(startGame(s, {"st 600", "post"}), 1) << s.transcript();
+    const int idle = startGame(s, {"st 600", "post"});
+    ASSERT_GE(idle, 1) << s.transcript();
     s.send("usermove e2e4");
     ASSERT_FALSE(s.expect("^ ?[5-9] ", 60).empty()) << s.transcript();
-    const int searching = engineThreads();
+    EXPECT_EQ(threadsReach(idle + 2, 10), idle + 2) << s.transcript();
     s.send("?");
     const std::string reply = s.expect(MoveRe, 10);
     ASSERT_FALSE(reply.empty()) << s.transcript();
     EXPECT_TRUE(legalLine(StartFen, {"e2e4", moveOf(reply)})) << s.transcript();
-    EXPECT_EQ(searching - threadsWhenIdle(s, 1), 5) << s.transcript();
+    EXPECT_EQ(threadsWhenIdle(s, 1), idle) << s.transcript();
 
     s.send("usermove d2d4");
     ASSERT_FALSE(s.expect("^ ?[3-9] ", 60).empty()) << s.transcript();
@@ -166,10 +187,10 @@ TEST(XboardThreads, MoveNowAndQuitDuringSearch) {
 }
 
 // Plays the engine (black, pondering on) two moves, to its first Hint;
-// returns the hint's move, "" when none came. idle: the engine's threads
-// while it waited after its first move, which it does not ponder on.
+// returns the hint's move, "" when none came. idle: the threads before.
 std::string ponderPrologue(XbSession& s, std::vector<std::string>& game, int& idle) {
-    if (startGame(s, {"hard", "post", "time 30000", "otim 30000"}) < 1) return "";
+    idle = startGame(s, {"hard", "post", "time 30000", "otim 30000"});
+    if (idle < 1) return "";
     for (const char* first : {"e2e4", "g1f3"}) {
         game.push_back(first);
         if (!legalLine(StartFen, game)) game.back() = "b1c3";
@@ -183,28 +204,21 @@ std::string ponderPrologue(XbSession& s, std::vector<std::string>& game, int& id
     return hint.empty() ? "" : moveOf(hint);
 }
 
-// Pondering with helpers: the ponder search runs with its input reader and
-// three helpers. A hit is played from the ponder search, a miss searched
-// again; easy ends the pondering and the helpers with it.
+// Pondering with helpers: the ponder search runs on its thread with its
+// input reader, beside the idle ones (the three helpers woken). A hit is
+// played from the ponder search, a miss searched again; easy ends the
+// pondering and parks the helpers.
 TEST(XboardThreads, PonderHitAndMiss) {
     for (bool hit : {true, false}) {
         SCOPED_TRACE(hit ? "hit" : "miss");
         XbSession s(scratch(4));
         std::vector<std::string> game;
-        int idle = -1;
+        int idle = 0;
         const std::string hint = ponderPrologue(s, game, idle);
         ASSERT_FALSE(hint.empty()) << s.transcript();
         ASSERT_GE(idle, 1) << s.transcript();
         ASSERT_FALSE(s.expect("^ ?[1-9] ", 30).empty()) << s.transcript();
-        // The threads start one after the other: wait until the ponder
-        // search, its input reader and three helpers are all there (the
-        // search runs on until the opponent moves).
-        int pondering = engineThreads();
-        for (int polls = 0; pondering != idle + 5 && polls < 500; ++polls) {
-            usleep(20000);
-            pondering = engineThreads();
-        }
-        EXPECT_EQ(pondering, idle + 5) << s.transcript();
+        EXPECT_EQ(threadsReach(idle + 2, 10), idle + 2) << s.transcript();
         std::string move = hint;
         if (!hit) {
             move.clear();
@@ -228,22 +242,22 @@ TEST(XboardThreads, PonderHitAndMiss) {
         game.push_back(moveOf(reply));
         EXPECT_TRUE(legalLine(StartFen, game)) << s.transcript();
         s.send("easy");
-        EXPECT_EQ(pondering - threadsWhenIdle(s, 2), 5) << s.transcript();
+        EXPECT_EQ(threadsWhenIdle(s, 2), idle) << s.transcript();
         quitClean(s);
     }
 }
 
-// analyze runs the helpers beside the analysis; exit stops them all.
+// analyze wakes the helpers beside the analysis; exit parks them.
 TEST(XboardThreads, AnalysisAndExit) {
     XbSession s(scratch(4));
     const int idle = startGame(s, {"post", "force", "usermove e2e4"});
     ASSERT_GE(idle, 1) << s.transcript();
     s.send("analyze");
     ASSERT_FALSE(s.expect("^ ?[4-9] ", 60).empty()) << s.transcript();
-    const int analysing = engineThreads();
+    // The analysis and input threads beside the idle ones.
+    EXPECT_EQ(threadsReach(idle + 2, 10), idle + 2) << s.transcript();
     s.send("exit");
-    // The analysis and input threads and three helpers.
-    EXPECT_EQ(analysing - threadsWhenIdle(s, 3), 5) << s.transcript();
+    EXPECT_EQ(threadsWhenIdle(s, 3), idle) << s.transcript();
     EXPECT_TRUE(s.absent(MoveRe, 0.3)) << s.transcript();
     quitClean(s);
 }

@@ -14,6 +14,7 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "config/params.h"
+#include "search/constants.h"
 #include "search/quiesce.h"
 #include "search/search.h"
 #include "search/smp.h"
@@ -75,8 +76,11 @@ TEST(SharedTable, TornSlotsReadAsMisses) {
 TEST(HelperStop, EveryNodeUnwindsOnceTheMainSearchEnded) {
     SearchThread helper{};
     searchInfo.stop = 0;
+    searchInfo.startTime = getTimeMs();
     stopLimits.moveTimeLimit = 720000;
     stopLimits.allocatedTime = 720000;
+    stopLimits.plannedMs = NO_MS_LIMIT;
+    stopLimits.hardMs = NO_MS_LIMIT;
     for (std::uint32_t nodes : {5u, 1023u, 1024u, 77777u}) {
         SCOPED_TRACE(nodes);
         helper.nodes = nodes;
@@ -89,6 +93,55 @@ TEST(HelperStop, EveryNodeUnwindsOnceTheMainSearchEnded) {
     // next search.
     stopHelpers();
     EXPECT_FALSE(helpersStop.load());
+}
+
+// A helper reads the clock at its own poll nodes, as the main thread does,
+// and a passed time limit sets the stop flag for every thread: the main
+// thread may be waiting for a processor when the time is up. The node
+// limit counts the main thread's nodes and stays its own.
+TEST(HelperStop, HelpersReadTheClockAtTheirPollNodes) {
+    struct Case {
+        const char* what;
+        std::uint32_t nodes;
+        std::int32_t moveTimeLimit, hardMs, plannedMs;
+        bool completed;
+        std::uint64_t nodeLimit;
+        bool stops;
+    };
+    const Case cases[] = {
+        {"hard deadline passed", 1024, NO_TIME_LIMIT, 100, NO_MS_LIMIT, false, UINT64_MAX, true},
+        {"read once per 1024 nodes", 1025, NO_TIME_LIMIT, 100, NO_MS_LIMIT, false, UINT64_MAX, false},
+        {"centisecond limit passed", 2048, 10, NO_MS_LIMIT, NO_MS_LIMIT, false, UINT64_MAX, true},
+        {"planned time after an iteration", 1024, NO_TIME_LIMIT, NO_MS_LIMIT, 100, true, UINT64_MAX, true},
+        {"planned time, no iteration yet", 1024, NO_TIME_LIMIT, NO_MS_LIMIT, 100, false, UINT64_MAX, false},
+        {"limits not reached", 1024, NO_TIME_LIMIT, 5000, 4000, true, UINT64_MAX, false},
+        {"the node limit is the main thread's", 1024, NO_TIME_LIMIT, NO_MS_LIMIT, NO_MS_LIMIT, false, 0, false},
+    };
+    SearchThread helper{};
+    stopLimits.allocatedTime = NO_TIME_LIMIT;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        searchInfo.stop = 0;
+        searchInfo.startTime = getTimeMs() - 500;
+        helpersStop = false;
+        helper.nodes = c.nodes;
+        stopLimits.moveTimeLimit = c.moveTimeLimit;
+        stopLimits.hardMs = c.hardMs;
+        stopLimits.plannedMs = c.plannedMs;
+        stopLimits.nodes = c.nodeLimit;
+        iterationCompleted = c.completed;
+        EXPECT_EQ(pollStop(helper), c.stops);
+        EXPECT_EQ(searchInfo.stop, c.stops ? 1 : 0);
+        // At a poll node the helper shows the main thread its count.
+        if ((c.nodes & POLL_MASK) == 0) {
+            EXPECT_EQ(helper.sharedNodes.load(), c.nodes);
+        }
+    }
+    searchInfo.stop = 0;
+    stopLimits.moveTimeLimit = NO_TIME_LIMIT;
+    stopLimits.hardMs = stopLimits.plannedMs = NO_MS_LIMIT;
+    stopLimits.nodes = UINT64_MAX;
+    iterationCompleted = false;
 }
 
 class ThreadsSetting : public ::testing::Test {

@@ -374,6 +374,52 @@ TEST(UciSearch, QuitAndEndOfInputDuringASearch) {
     }
 }
 
+// An option set while a search runs ends that search first: the table it
+// probes, the threads it runs on, the lines it reports and the tablebases
+// it may probe change only once it is over. Each row, with one and with
+// four threads: go infinite, the option, then exactly one bestmove before
+// readyok, and a go afterwards that answers with a legal move.
+TEST(UciSearch, SetoptionDuringASearchEndsItFirst) {
+    ScratchDir tables("");
+    for (int threads : {1, 4}) {
+        const std::vector<std::string> options = {
+            "setoption name Hash value 32",
+            "setoption name Clear Hash",
+            std::string("setoption name Threads value ") + (threads == 1 ? "4" : "1"),
+            "setoption name MultiPV value 3",
+            "setoption name SyzygyPath value " + tables.path(),
+        };
+        for (const std::string& option : options) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, " + option);
+            UciSession s;
+            ASSERT_TRUE(s.ready());
+            s.send("setoption name Threads value " + std::to_string(threads));
+            s.send("position startpos moves e2e4 e7e5 g1f3");
+            s.send("go infinite");
+            ASSERT_FALSE(s.expect("^info depth 3 ", 20).empty()) << s.transcript();
+            s.send(option);
+            s.send("isready");
+            std::vector<std::string> seen;
+            std::string line;
+            while ((line = s.expect(".", 10)) != "readyok" && !line.empty()) seen.push_back(line);
+            ASSERT_EQ(line, "readyok") << s.transcript();
+            ASSERT_EQ(countMatching(seen, "^bestmove"), 1) << s.transcript();
+            std::string best;
+            for (const std::string& l : seen)
+                if (l.rfind("bestmove", 0) == 0) best = UciSession::moveOf(l);
+            EXPECT_TRUE(legalLine(StartFen, {"e2e4", "e7e5", "g1f3", best})) << s.transcript();
+            s.send("position startpos moves d2d4");
+            s.send("go depth 4");
+            const std::vector<std::string> lines = s.untilBestMove(20);
+            ASSERT_FALSE(lines.empty()) << s.transcript();
+            EXPECT_EQ(countMatching(lines, "^bestmove"), 1) << s.transcript();
+            EXPECT_TRUE(legalLine(StartFen, {"d2d4", UciSession::moveOf(lines.back())})) << s.transcript();
+            s.send("quit");
+            EXPECT_EQ(s.waitExit(10), 0) << s.transcript();
+        }
+    }
+}
+
 // --- perft ---------------------------------------------------------------
 
 TEST(UciPerft, CountsPerRootMoveAndInTotal) {
