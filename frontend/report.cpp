@@ -11,7 +11,12 @@
 
 namespace vendolino {
 
-void formatColumns(const SearchLine& line, char* text, int size) {
+WinDrawLoss wdlOfLine(const SearchLine& line) {
+    if (line.tablebaseRoot) return wdlOfTablebase(line.tablebaseScore);
+    return wdlOf(line.score, wdlMaterial());
+}
+
+void formatColumns(const SearchLine& line, char* text, int size, bool showWdl) {
     int n = std::snprintf(text, std::size_t(size), "%2d %6d %6d %10ld ", line.depth, line.score,
                           line.centis, long(line.nodes));
     bool black = blackToMove(currentPosition);
@@ -24,6 +29,10 @@ void formatColumns(const SearchLine& line, char* text, int size) {
         n += std::snprintf(text + n, std::size_t(size - n), "%s ", move);
         black = !black;
     }
+    if (showWdl && n < size) {
+        const WinDrawLoss w = wdlOfLine(line);
+        n += std::snprintf(text + n, std::size_t(size - n), "{wdl %d %d %d}", w.win, w.draw, w.loss);
+    }
     if (n < size) std::snprintf(text + n, std::size_t(size - n), "\n");
 }
 
@@ -34,7 +43,7 @@ void ColumnReporter::completedLine(const SearchLine& line) {
         searchInfo.ponderMove = line.forced ? 0 : line.line.argmove[1];
     if (line.forced || engineParams.PostThinking == 1) {
         char text[1024];
-        formatColumns(line, text, sizeof text);
+        formatColumns(line, text, sizeof text, engineParams.ShowWDL != 0);
         // One write, so that the input thread's replies (clock echoes,
         // pong) never land inside the line.
         flockfile(stdout);

@@ -5,8 +5,9 @@
 #   test   the above, GoogleTest, python3, the xboard GUI with Xvfb, the peer
 #          engines, the real clients (PyChess, gnome-chess driven by xdotool,
 #          screenshots by ImageMagick), gnuplot for the strength plot
-#          (scripts/strength_plot.py), clang with its sanitizer and libFuzzer
-#          runtimes
+#          (scripts/strength_plot.py), numpy and matplotlib for the
+#          win/draw/loss fit (scripts/wdl_fit.py), clang with its sanitizer
+#          and libFuzzer runtimes
 #   clang  clang with its runtimes only (the sanitizer and fuzz builds)
 #   book   Debian's Polyglot opening book (gnuchess-book)
 set -eu
@@ -34,7 +35,7 @@ if [ "$mode" = test ]; then
   pkg_missing libgtest-dev && need+=(libgtest-dev)
   have python3 || need+=(python3)
   for p in xboard xvfb xauth fairymax phalanx hoichess stockfish polyglot pychess gnome-chess \
-           xdotool imagemagick gnuplot-nox; do
+           xdotool imagemagick gnuplot-nox python3-numpy python3-matplotlib; do
     pkg_missing "$p" && need+=("$p")
   done
 fi
