@@ -259,8 +259,15 @@ def play(args):
     done = [0]
     position_count = [0]
 
+    engine = os.path.abspath(args.engine)
+    failures = []
+
     def worker(jobs):
-        engines = [Engine(args.engine, folder), Engine(args.engine, folder)]
+        try:
+            engines = [Engine(engine, folder), Engine(engine, folder)]
+        except Exception as e:
+            failures.append("cannot start %s: %s" % (engine, e))
+            return
         try:
             for game, opening, seed in jobs:
                 rng = random.Random(seed)
@@ -277,6 +284,8 @@ def play(args):
                     if done[0] % 50 == 0:
                         sys.stderr.write("%d games, %d positions, white %d-%d-%d\n" %
                                          (done[0], position_count[0], tally[1], tally[0], tally[-1]))
+        except Exception as e:
+            failures.append(str(e))
         finally:
             for e in engines:
                 e.quit()
@@ -291,6 +300,8 @@ def play(args):
     shutil.rmtree(folder, ignore_errors=True)
     sys.stderr.write("%d games, %d positions, white %d-%d-%d\n" %
                      (done[0], position_count[0], tally[1], tally[0], tally[-1]))
+    if failures:
+        sys.exit("wdl_fit.py play: " + "; ".join(failures))
 
 
 # --- the model

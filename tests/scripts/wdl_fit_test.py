@@ -7,7 +7,7 @@ promotions. The fit needs numpy and matplotlib (Debian's python3-numpy and
 python3-matplotlib): the test looks for an interpreter that has them, and
 skips without one (fails under CI=true).
 
-Usage: wdl_fit_test.py PATH_TO_WDL_FIT_PY
+Usage: wdl_fit_test.py PATH_TO_WDL_FIT_PY [PATH_TO_ENGINE]
 """
 
 import importlib.util
@@ -20,6 +20,10 @@ import tempfile
 import unittest
 
 SCRIPT = None
+ENGINE = None
+# Two openings, one with each side to move.
+OPENINGS = ("r1bqkb1r/1ppp1ppp/p1n2n2/4p3/B3P3/5N2/PPPP1PPP/RNBQK2R w KQkq -\n"
+            "rnbqkb1r/pppp1ppp/5n2/4p3/2B1P3/8/PPPP1PPP/RNBQK1NR b KQkq -\n")
 
 
 def interpreter():
@@ -136,6 +140,60 @@ class Fit(unittest.TestCase):
         self.assertEqual(rows, [(0, 35, 78, 1), (1, -40, 78, 0)])
 
 
+class Play(unittest.TestCase):
+    """A few short games of the built engine against itself (given as the
+    second argument; skipped without it)."""
+
+    def setUp(self):
+        if ENGINE is None or not os.path.exists(ENGINE):
+            self.skipTest("no engine binary given")
+        self.dir = tempfile.mkdtemp(prefix="wdl-play-")
+        self.openings = os.path.join(self.dir, "openings.epd")
+        with open(self.openings, "w") as f:
+            f.write(OPENINGS)
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def play(self, name, seed):
+        out = os.path.join(self.dir, name)
+        done = subprocess.run([sys.executable, SCRIPT, "play", "--engine", ENGINE, "--out", out, "--games", "6",
+                               "--nodes", "1500", "--seed", str(seed), "--concurrency", "3",
+                               "--openings", self.openings], capture_output=True, text=True, timeout=600)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with open(out) as f:
+            text = f.read()
+        return text, [tuple(int(x) for x in l.split()) for l in text.splitlines() if l and not l.startswith("#")]
+
+    def test_rows_of_real_games_and_the_same_games_from_the_same_seed(self):
+        text, rows = self.play("a.tsv", 5)
+        self.assertIn("# seed 5, 6 games, go nodes 1500", text)
+        self.assertEqual({r[0] for r in rows}, set(range(6)))
+        by_game = {}
+        for game, ply, score, material, result in rows:
+            self.assertLess(abs(score), 10000)
+            self.assertTrue(0 <= material <= 78, material)
+            self.assertIn(result, (-1, 0, 1))
+            by_game.setdefault(game, []).append((ply, material, result))
+        for game, plies in by_game.items():
+            plies.sort()
+            # Consecutive plies belong to opposite sides: their results are
+            # opposite; material falls but for a promotion (at most +8).
+            for (p0, m0, r0), (p1, m1, r1) in zip(plies, plies[1:]):
+                if p1 == p0 + 1:
+                    self.assertEqual(r1, -r0, (game, p0))
+                self.assertLessEqual(m1, m0 + 8 * (p1 - p0), (game, p0))
+        _, again = self.play("b.tsv", 5)
+        self.assertEqual(sorted(again), sorted(rows))
+
+    def test_an_engine_that_cannot_start_fails_the_run(self):
+        done = subprocess.run([sys.executable, SCRIPT, "play", "--engine", os.path.join(self.dir, "none"), "--out",
+                               os.path.join(self.dir, "c.tsv"), "--games", "2", "--concurrency", "1",
+                               "--openings", self.openings], capture_output=True, text=True, timeout=60)
+        self.assertNotEqual(done.returncode, 0)
+        self.assertIn("cannot start", done.stderr)
+
+
 class BoardMaterial(unittest.TestCase):
     # UCI moves from a FEN, the material after each.
     CASES = [
@@ -178,4 +236,5 @@ class BoardMaterial(unittest.TestCase):
 
 if __name__ == "__main__":
     SCRIPT = os.path.abspath(sys.argv.pop(1))
+    ENGINE = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 and not sys.argv[1].startswith("-") else None
     unittest.main()
