@@ -42,6 +42,7 @@ void readParams(const char* fileName) {
     t.allocatedTime = maxTime;
 
     e.PostThinking = iniGetBool("ENGINE", "PostThinking", 1, fileName);
+    e.ShowWDL = iniGetBool("ENGINE", "ShowWDL", 0, fileName);
 
     // A table of no megabytes (or fewer) cannot be used: keep the default.
     std::int32_t hash = iniGetInteger("ENGINE", "HashSize", DEFAULT_HASH_MB, fileName);

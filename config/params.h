@@ -22,6 +22,9 @@ struct EngineParams {
     std::uint64_t pawnHashEntries;
     std::int32_t safePly;
     std::int32_t PostThinking;
+    // Win/draw/loss chances after the moves of the console's and xboard's
+    // thinking lines.
+    std::int32_t ShowWDL;
     std::int32_t Threads;  // search threads, the main one included
     // Playing strength: with LimitStrength on the engine plays at about Elo,
     // otherwise at SkillLevel (SKILL_LEVEL_MAX, the default, is full

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace vendolino {
 
@@ -36,6 +37,9 @@ extern EvalBreakdown evalBreakdown;
 
 // score: the static evaluation, EasyVal and the table of terms.
 void showScore();
+// The text showScore prints, lines ended by newlines; score gets the static
+// evaluation (the side to move's view) the table opens with.
+std::string scoreTable(std::int32_t& score);
 // val: "Easy_Val:   %i".
 void showEasyVal();
 // draw: whether the position still holds mating material (no line end).

@@ -44,9 +44,16 @@ LineRecord legalPart(const LineRecord& pv) {
 
 }  // namespace
 
-void formatColumns(const SearchLine& line, char* text, int size) { formatColumns(line, line.line, text, size); }
+WinDrawLoss wdlOfLine(const SearchLine& line) {
+    if (line.tablebaseRoot) return wdlOfTablebase(line.tablebaseScore);
+    return wdlOf(line.score, wdlMaterial());
+}
 
-void formatColumns(const SearchLine& line, const LineRecord& pv, char* text, int size) {
+void formatColumns(const SearchLine& line, char* text, int size, bool showWdl) {
+    formatColumns(line, line.line, text, size, showWdl);
+}
+
+void formatColumns(const SearchLine& line, const LineRecord& pv, char* text, int size, bool showWdl) {
     int n = std::snprintf(text, std::size_t(size), "%2d %6d %6d %10ld ", line.depth, line.score,
                           line.centis, long(line.nodes));
     bool black = blackToMove(currentPosition);
@@ -58,6 +65,10 @@ void formatColumns(const SearchLine& line, const LineRecord& pv, char* text, int
         n += std::snprintf(text + n, std::size_t(size - n), "%s ", move);
         black = !black;
     }
+    if (showWdl && n < size) {
+        const WinDrawLoss w = wdlOfLine(line);
+        n += std::snprintf(text + n, std::size_t(size - n), "{wdl %d %d %d}", w.win, w.draw, w.loss);
+    }
     if (n < size) std::snprintf(text + n, std::size_t(size - n), "\n");
 }
 
@@ -68,7 +79,7 @@ void ColumnReporter::completedLine(const SearchLine& line) {
         searchInfo.ponderMove = line.forced ? 0 : line.line.argmove[1];
     if (line.forced || engineParams.PostThinking == 1) {
         char text[1024];
-        formatColumns(line, legalPart(line.line), text, sizeof text);
+        formatColumns(line, legalPart(line.line), text, sizeof text, engineParams.ShowWDL != 0);
         // One write, so that the input thread's replies (clock echoes,
         // pong) never land inside the line.
         flockfile(stdout);

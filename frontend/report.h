@@ -2,6 +2,7 @@
 // benchmark command print them.
 #pragma once
 
+#include "eval/wdl.h"
 #include "search/report.h"
 
 namespace vendolino {
@@ -14,7 +15,8 @@ namespace vendolino {
 // off. The moves the xboard loop reads after the search are kept in
 // searchInfo: for a search on the opponent's time (KEEP_BEST) the best move
 // of each iteration in threadBest, for a search for the engine's move
-// (KEEP_REPLY) the expected reply in ponderMove.
+// (KEEP_REPLY) the expected reply in ponderMove. ShowWDL adds the chances
+// to each line.
 class ColumnReporter : public SearchReporter {
 public:
     enum Keeps : std::uint8_t { KEEP_REPLY, KEEP_BEST };
@@ -31,7 +33,16 @@ private:
 // The thinking line in columns, newline included, into text: with the
 // moves of line.line, or of pv in its place. The moves are printed as they
 // stand; the reporter cuts the line at its first move that is not legal.
-void formatColumns(const SearchLine& line, char* text, int size);
-void formatColumns(const SearchLine& line, const LineRecord& pv, char* text, int size);
+// With showWdl the moves are followed by the line's chances as a comment in
+// braces, "{wdl 620 300 80}": a GUI that reads the moves as a game line sees
+// a comment there, not a move.
+void formatColumns(const SearchLine& line, char* text, int size, bool showWdl = false);
+void formatColumns(const SearchLine& line, const LineRecord& pv, char* text, int size,
+                   bool showWdl = false);
+
+// The chances of the side to move at the root of line (currentPosition):
+// the table's result when the tablebases resolved the root, else the model's
+// for the line's score at the root's material.
+WinDrawLoss wdlOfLine(const SearchLine& line);
 
 }  // namespace vendolino

@@ -5,10 +5,11 @@
 #   test   the above, GoogleTest, python3, the xboard GUI with Xvfb, the peer
 #          engines, the real clients (PyChess, gnome-chess driven by xdotool,
 #          screenshots by ImageMagick), gnuplot for the strength plot
-#          (scripts/strength_plot.py), pgn-extract and Chromium (the readers
-#          of the annotated games and their graphs), clang with its sanitizer
-#          and libFuzzer runtimes, dpkg-dev and lintian for the Debian package
-#          (scripts/package.sh and its test)
+#          (scripts/strength_plot.py), numpy and matplotlib for the
+#          win/draw/loss fit (scripts/wdl_fit.py), pgn-extract and Chromium
+#          (the readers of the annotated games and their graphs), clang with
+#          its sanitizer and libFuzzer runtimes, dpkg-dev and lintian for the
+#          Debian package (scripts/package.sh and its test)
 #   clang  clang with its runtimes only (the sanitizer and fuzz builds)
 #   book   Debian's Polyglot opening book (gnuchess-book)
 set -eu
@@ -36,7 +37,8 @@ if [ "$mode" = test ]; then
   pkg_missing libgtest-dev && need+=(libgtest-dev)
   have python3 || need+=(python3)
   for p in xboard xvfb xauth fairymax phalanx hoichess stockfish polyglot pychess gnome-chess \
-           xdotool imagemagick gnuplot-nox dpkg-dev lintian pgn-extract chromium; do
+           xdotool imagemagick gnuplot-nox dpkg-dev lintian pgn-extract chromium \
+           python3-numpy python3-matplotlib; do
     pkg_missing "$p" && need+=("$p")
   done
 fi

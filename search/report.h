@@ -46,6 +46,11 @@ struct SearchLine {
     // included, and the search's successful tablebase probes so far.
     int selDepth = 0;
     std::uint64_t tbHits = 0;
+    // The tablebases resolved the root: its table score (10000 a win, 2 a
+    // win the fifty-move rule draws, 0 a draw, and their negatives), the
+    // result every line of the search keeps.
+    bool tablebaseRoot = false;
+    int tablebaseScore = 0;
 };
 
 // Called by the main search thread only, while the search runs and once

@@ -45,6 +45,11 @@ std::atomic<bool> iterationCompleted{false};
 
 namespace {
 
+// Whether the tablebases resolved the running search's root, and its table
+// score.
+bool tbRootResolved = false;
+std::int32_t tbRootScore = 0;
+
 // Helper nodes when the current iteration started: a thinking line counts
 // the nodes of every thread during the iteration. Of the helpers' nodes,
 // those up to helperNodesCounted are in searchNodes.
@@ -117,7 +122,9 @@ void reportLine(SearchReporter& reporter, int depth, int score, int searchScore,
                           copy,
                           forced,
                           selDepth(),
-                          tbHits};
+                          tbHits,
+                          tbRootResolved,
+                          tbRootScore};
     reporter.completedLine(line);
 }
 
@@ -223,6 +230,8 @@ Mossa think(const SearchLimits& limits, SearchReporter& reporter) {
     iterationCompleted.store(false, std::memory_order_relaxed);
     searchNodes = 0;
     tbHits = 0;
+    tbRootResolved = false;
+    tbRootScore = 0;
     pvLineCount = 0;
     mainThread.peak = currentPosition;
     helperNodesAtIteration = helperNodes();
@@ -263,6 +272,8 @@ Mossa think(const SearchLimits& limits, SearchReporter& reporter) {
         if (rootProbe(list, count, tbScore, dtz)) {
             tbHits += std::uint64_t(probed);
             tbRoot = true;
+            tbRootResolved = true;
+            tbRootScore = tbScore;
             tbMen = 0;
             if (count > 1) sortByTbValue(list, 0, count - 1);
         }

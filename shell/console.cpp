@@ -83,6 +83,17 @@ void cmdClock(const char* line) {
 void cmdPost(const char*) { engineParams.PostThinking = 1; }
 void cmdNoPost(const char*) { engineParams.PostThinking = 0; }
 
+// showwdl on|off: the win/draw/loss chances after the thinking lines' moves.
+void cmdShowWdl(const char* line) {
+    const char* value = argumentOf(line, "showwdl");
+    if (std::strcmp(value, "on") == 0 || std::strcmp(value, "off") == 0) {
+        engineParams.ShowWDL = value[1] == 'n' ? 1 : 0;
+        std::printf("ShowWDL set to %s\n", value);
+    } else {
+        std::printf("Error: insert showwdl on or showwdl off\n");
+    }
+}
+
 // The screen is cleared by the terminal itself: home the cursor, erase.
 void cmdClear(const char*) { std::printf("\033[H\033[2J"); }
 
@@ -394,6 +405,7 @@ const Command Commands[] = {
     {"easy", PREFIX, nullptr, cmdEasy},
     {"memory", PREFIX, nullptr, cmdMemory},
     {"multipv", PREFIX, nullptr, cmdMultiPV},
+    {"showwdl", PREFIX, nullptr, cmdShowWdl},
     {".", EXACT, nullptr, cmdStat},
     {"analyze", EXACT, nullptr, cmdAnalyze},
     {"annotate", PREFIX, nullptr, cmdAnnotate},

@@ -22,8 +22,10 @@
 #include "config/runtime.h"
 #include "frontend/input.h"
 #include "frontend/levels.h"
+#include "frontend/report.h"
 #include "frontend/session.h"
 #include "board/perft.h"
+#include "eval/evaldisplay.h"
 #include "search/search.h"
 #include "search/smp.h"
 #include "search/strength.h"
@@ -71,6 +73,8 @@ struct UciOptions {
     int pliesFromStart = 0;
     int multiPV = 1;
     int analyseMode = 0;
+    // UCI_ShowWDL: the chances in every scored info line.
+    int showWdl = 0;
 };
 
 UciOptions options;
@@ -80,6 +84,8 @@ SearchLimits limits;
 // Set when the answer may go out: at once for a normal search, on stop or
 // ponderhit for an infinite or ponder search.
 std::atomic<int> answerAllowed{0};
+// 0 from a go until its bestmove has gone out.
+std::atomic<int> answered{1};
 // The ponder search has not yet been told ponderhit.
 bool pondering = false;
 // What the GUI's clocks showed of the lag beyond the engine's plans.
@@ -173,6 +179,10 @@ void UciReporter::completedLine(const SearchLine& line) {
     text += std::string(" score ") + scoreText;
     if (line.bound == Bound::LOWER) text += " lowerbound";
     if (line.bound == Bound::UPPER) text += " upperbound";
+    if (options.showWdl) {
+        const WinDrawLoss w = wdlOfLine(line);
+        text += " wdl " + std::to_string(w.win) + " " + std::to_string(w.draw) + " " + std::to_string(w.loss);
+    }
     text += " nodes " + std::to_string(nodes) + " nps " + std::to_string(nps) + " hashfull " +
             std::to_string(hashFull()) + " tbhits " + std::to_string(line.tbHits) + " time " +
             std::to_string(ms);
@@ -226,6 +236,7 @@ void sendAnswer() {
     }
     while (!answerAllowed.load()) answerAllowed.wait(0);
     sendLine("%s", answer);
+    answered = 1;
 }
 
 // Stop the running search, if any, and wait for its answer.
@@ -468,6 +479,7 @@ void goCommand(Words& words) {
     }
     answerAllowed = waits ? 0 : 1;
     reporter.beginSearch(arrived);
+    answered = 0;
     startSearch(limits, reporter, sendAnswer, arrived);
 }
 
@@ -576,6 +588,7 @@ void showOptions() {
     sendLine("option name UCI_Chess960 type check default false");
     sendLine("option name MultiPV type spin default 1 min 1 max %d", MAX_LINES);
     sendLine("option name UCI_AnalyseMode type check default false");
+    sendLine("option name UCI_ShowWDL type check default false");
     for (const LevelOption& o : LevelOptions) {
         const std::int32_t value = engineParams.*o.field;
         if (o.check)
@@ -677,6 +690,8 @@ void setoptionCommand(Words& words) {
         if (readSpin(name, value, 1, MAX_LINES, n)) options.multiPV = n;
     } else if (sameWord(name, "UCI_AnalyseMode")) {
         readCheck("UCI_AnalyseMode", value, options.analyseMode);
+    } else if (sameWord(name, "UCI_ShowWDL")) {
+        readCheck("UCI_ShowWDL", value, options.showWdl);
     } else if (const LevelOption* level = findLevelOption(name.c_str(), name.size())) {
         if (level->check)
             readCheck(level->name, value, ep.*level->field);
@@ -685,6 +700,41 @@ void setoptionCommand(Words& words) {
     } else {
         sendInfo("unknown option %s", name.c_str());
     }
+}
+
+// --- eval ------------------------------------------------------------------
+
+// eval: the console's table of the evaluation terms of the current position
+// (its score command) and a line with the total, as plain lines the way the
+// console prints them; a GUI's engine window shows them, and a GUI reading
+// the protocol passes over lines it does not know. In check, mated or
+// stalemated a line says so in place of the table: the evaluation scores
+// quiet positions only. Not while a search runs on the position.
+void evalCommand() {
+    if (!answered.load()) {
+        sendInfo("eval needs the search stopped first");
+        return;
+    }
+    finishSearch();
+    const char* side = blackToMove(currentPosition) ? "black" : "white";
+    Mossa moves[MAX_CAPTURES + MAX_QUIETS];
+    int count = 0;
+    genLegalMoves(moves, count);
+    const bool check = checkers() != 0;
+    if (count == 0 || check) {
+        sendLine("No evaluation: %s, the side to move, is %s", side,
+                 count > 0 ? "in check" : check ? "checkmated" : "stalemated");
+        return;
+    }
+    std::int32_t score = 0;
+    const std::string table = scoreTable(score);
+    std::size_t start = 0;
+    for (std::size_t end; (end = table.find('\n', start)) != std::string::npos; start = end + 1)
+        sendLine("%s", table.substr(start, end - start).c_str());
+    sendLine("%s", "");
+    const std::int32_t white = blackToMove(currentPosition) ? -score : score;
+    sendLine("Total: %+d centipawns for %s, the side to move (%+.2f pawns from white's view)", int(score), side,
+             white / 100.0);
 }
 
 // --- the loop --------------------------------------------------------------
@@ -732,6 +782,8 @@ bool uciCommand(const std::string& line) {
         ponderhitCommand();
     } else if (word == "setoption") {
         setoptionCommand(words);
+    } else if (word == "eval") {
+        evalCommand();
     } else if (word == "quit") {
         finishSearch();
         return false;

@@ -350,6 +350,7 @@ int cmdProtover(const char*) {
             std::printf("feature option=\"%s -spin %d %d %d\"\n", o.name, value, int(o.low),
                         int(o.high));
     }
+    std::printf("feature option=\"ShowWDL -check %d\"\n", engineParams.ShowWDL ? 1 : 0);
     std::printf(
         "feature ping=1 setboard=1 debug=1 playother=0 analyze=1 colors=0 usermove=1 "
         "memory=1 time=1 reuse=0 myname=\"%s\" name=1 variants=\"normal,fischerandom\" exclude=1 "
@@ -534,8 +535,8 @@ int cmdName(const char* line) {
 int cmdSetvalue(const char*) { return READ_NEXT; }
 
 // option NAME=VALUE, for the options of the feature lines: the line count
-// of analysis and thinking (MultiPV), and the playing level, which the next
-// searches play at.
+// of analysis and thinking (MultiPV), the chances after the thinking lines'
+// moves (ShowWDL), and the playing level, which the next searches play at.
 int cmdOption(const char* line) {
     const char* text = argumentOf(line, "option");
     char message[128];
@@ -548,6 +549,15 @@ int cmdOption(const char* line) {
             std::snprintf(message, sizeof message,
                           "Error (multipv out of bound): Insert multipv between 1 and %d", int(MAX_LINES));
             printTwice(message);
+        }
+        return READ_NEXT;
+    }
+    if (std::sscanf(text, "ShowWDL=%d", &n) == 1) {
+        if (n == 0 || n == 1) {
+            engineParams.ShowWDL = n;
+            std::printf("#DEBUG option ShowWDL:%d\n", n);
+        } else {
+            printTwice("Error (option out of bound): Insert ShowWDL between 0 and 1");
         }
         return READ_NEXT;
     }

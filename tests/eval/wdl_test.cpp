@@ -91,9 +91,12 @@ TEST(Wdl, CurvesAreChancesAndMirror) {
             ASSERT_EQ(m.loss, w.win);
             last = w;
         }
-        // An equal position is mostly not won, and a queen up mostly is.
+        // An equal position is mostly not won, and a queen up (where the
+        // board holds one) mostly is.
         EXPECT_LT(wdlOf(0, material).win, 500);
-        EXPECT_GT(wdlOf(900, material).win, 500);
+        if (material >= 9) {
+            EXPECT_GT(wdlOf(900, material).win, 500);
+        }
     }
 }
 

@@ -56,6 +56,7 @@ TEST(UciEntry, HandshakeAfterTheBannerListsEveryOption) {
         "option name UCI_Chess960 type check default false",
         "option name MultiPV type spin default 1 min 1 max 256",
         "option name UCI_AnalyseMode type check default false",
+        "option name UCI_ShowWDL type check default false",
         "option name UCI_LimitStrength type check default false",
         "option name UCI_Elo type spin default 1850 min 800 max 1850",
         "option name Skill Level type spin default 20 min 0 max 20",

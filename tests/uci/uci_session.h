@@ -45,7 +45,7 @@ private:
 inline const char* const BestMoveRe = "^bestmove ([a-h][1-8][a-h][1-8][nbrq]?|0000)( ponder [a-h][1-8][a-h][1-8][nbrq]?)?$";
 inline const char* const InfoRe =
     "^info depth [0-9]+ seldepth [0-9]+( multipv [0-9]+)? score (cp -?[0-9]+|mate -?[0-9]+)"
-    "( lowerbound| upperbound)? nodes [0-9]+ nps [0-9]+ hashfull [0-9]+ tbhits [0-9]+ time [0-9]+"
+    "( lowerbound| upperbound)?( wdl [0-9]+ [0-9]+ [0-9]+)? nodes [0-9]+ nps [0-9]+ hashfull [0-9]+ tbhits [0-9]+ time [0-9]+"
     "( pv( [a-h][1-8][a-h][1-8][nbrq]?)+)?$";
 
 // The blank-separated words of a line.

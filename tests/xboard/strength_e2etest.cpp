@@ -78,6 +78,7 @@ TEST(XboardStrength, FeaturesComeBeforeDoneAndShowTheSettings) {
         "feature option=\"UCI_Elo -spin 1000 800 1850\"",
         "feature option=\"Skill Level -spin 3 0 20\"",
         "feature option=\"Strength Seed -spin 0 0 2147483647\"",
+        "feature option=\"ShowWDL -check 0\"",
     };
     std::vector<std::string> got;
     for (;;) {
