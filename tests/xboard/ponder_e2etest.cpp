@@ -398,6 +398,10 @@ TEST(XboardPonder, SettingsSentWhilePonderingApplyToTheNextSearch) {
                 o.deepest = std::max(o.deepest, std::stoi(m[1]));
                 o.lastTime = std::stoi(m[2]);
             } else if (std::regex_search(l, m, allocation)) {
+                // The search for the move starts here: a thinking line before
+                // it is the ponder search's last, printed before the move
+                // reached it.
+                o = Observed{};
                 o.divisor = std::stoi(m[1]);
                 o.allocated = std::stoi(m[2]);
             }
