@@ -591,7 +591,10 @@ int cmdQuit(const char*) {
 
 int cmdUsermove(const char* line) { return usermoveCommand(argumentOf(line, "usermove")); }
 
-// "?" (move now) while the engine is not thinking on its move.
+// Taken without a reply: "?" (move now) while the engine is not thinking
+// on its move, the GUI's notices (random, computer) and the requests this
+// engine does not serve (hint, book moves, a draw offer, which it declines
+// by saying nothing).
 int cmdIgnore(const char*) { return READ_NEXT; }
 
 int cmdUnknown(const char* line) {
@@ -646,6 +649,11 @@ const XbCommand Commands[] = {
     {"ping", PREFIX, cmdPing, {P::PING, T::HELD}},
     {"name", PREFIX, cmdName, {P::IGNORED, T::HELD}},
     {"setvalue", PREFIX, cmdSetvalue, {P::IGNORED, T::HELD}},
+    {"random", EXACT, cmdIgnore, {P::IGNORED, T::HELD}},
+    {"computer", EXACT, cmdIgnore, {P::IGNORED, T::HELD}},
+    {"hint", EXACT, cmdIgnore, {P::IGNORED, T::HELD}},
+    {"bk", EXACT, cmdIgnore, {P::IGNORED, T::HELD}},
+    {"draw", EXACT, cmdIgnore, {P::IGNORED, T::HELD}},
     // Lines and levels change later searches: an analysis starts again
     // with them, a ponder search holds them for the loop.
     {"option", PREFIX, cmdOption, {P::ANALYSIS, T::HELD}},
