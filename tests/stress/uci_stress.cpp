@@ -327,7 +327,9 @@ std::string UciModel::optionValue(const UciOption& o) {
     // and Threads stay small: the machine is shared.
     long low = o.low, high = o.high;
     if (o.name == "Hash") high = std::min(high, 64L);
-    if (o.name == "Threads") high = std::min(high, 4L);
+    // Now and then as many threads as it allows, which outnumber the
+    // processors: a search must still stop on time.
+    if (o.name == "Threads") high = rng_.chance(5) ? high : std::min(high, 4L);
     if (o.name == "MultiPV") high = std::min(high, 6L);
     const int r = rng_.below(100);
     if (r < 75) return std::to_string(rng_.between(int(low), int(high)));
@@ -343,7 +345,15 @@ void UciModel::setoptionCommand() {
         release("setoption");
         return;
     }
-    const UciOption& o = options_[size_t(rng_.below(int(options_.size())))];
+    // Half the time one of those that change what a search does.
+    const UciOption* pick = &options_[size_t(rng_.below(int(options_.size())))];
+    if (rng_.chance(50)) {
+        static const char* const Searching[] = {"MultiPV", "Skill Level", "UCI_LimitStrength", "Threads"};
+        const std::string name = Searching[rng_.below(4)];
+        for (const UciOption& c : options_)
+            if (c.name == name) pick = &c;
+    }
+    const UciOption& o = *pick;
     if (o.name == "UCI_Chess960") return;  // set with the positions that need it
     std::string text = "setoption name " + o.name;
     std::string value;
@@ -368,7 +378,8 @@ void UciModel::run() {
     pump(0);
     const double until = engine_.now() + 10000 * check_.setup().slowFactor;
     std::string line;
-    while (!handshake_ && engine_.now() < until && engine_.next(line, 100)) onLine(line);
+    while (!handshake_ && engine_.now() < until && !engine_.outputEnded())
+        if (engine_.next(line, 100)) onLine(line);
     if (!handshake_) {
         check_.violation("no-handshake", "no uciok");
         return;

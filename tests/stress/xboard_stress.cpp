@@ -59,6 +59,12 @@ private:
     void optionCommand();
     bool userMove();
     bool weak() const { return skill_ < 20 || limitStrength_; }
+    // Every root the lines may come from has fewer legal moves than lines.
+    bool fewerMovesThanLines() const {
+        for (const Root& r : roots_)
+            if (int(legalMoves(r).size()) >= multiPV_) return false;
+        return true;
+    }
 
     EngineLink& engine_;
     Rng& rng_;
@@ -197,7 +203,12 @@ void XbModel::onLine(const std::string& line) {
     std::smatch m;
     if (std::regex_match(line, m, columns)) {
         const std::vector<std::string> pv = splitWords(m[1]);
-        if (pv.empty()) return;
+        if (pv.empty()) {
+            // A line of several without moves: one the search never filled.
+            if (multiPV_ > 1 && !fewerMovesThanLines())
+                check_.violation(weak() ? "weak-multipv-line" : "empty-multipv-line", line);
+            return;
+        }
         int best = -1;
         for (const Root& r : roots_) best = std::max(best, legalPrefix(r, pv));
         if (best == int(pv.size())) return;
