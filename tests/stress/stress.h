@@ -21,7 +21,10 @@ public:
     explicit Rng(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ULL + 1) {}
     std::uint64_t next();
     int below(int n) { return n <= 0 ? 0 : int(next() % std::uint64_t(n)); }
-    int between(int lo, int hi) { return lo + below(hi - lo + 1); }
+    int between(int lo, int hi) {
+        const std::uint64_t span = std::uint64_t(std::int64_t(hi) - lo + 1);
+        return int(lo + std::int64_t(next() % span));
+    }
     bool chance(int percent) { return below(100) < percent; }
 
 private:

@@ -151,13 +151,20 @@ int runMany(const Args& a) {
         }
         workers.push_back(pid);
     }
-    for (pid_t pid : workers) waitpid(pid, nullptr, 0);
     Stats all;
     for (int j = 0; j < a.jobs; ++j) {
+        int status = 0;
+        waitpid(workers[size_t(j)], &status, 0);
         std::ifstream f(dir + "/worker" + std::to_string(j));
         std::stringstream s;
         s << f.rdbuf();
         all.merge(Stats::parse(s.str()));
+        // A worker that died took its sessions' figures with it.
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::printf("worker %d of the driver ended with status %d\n", j, status);
+            ++all.violations["driver-crash"];
+            all.failedSeeds.push_back("worker" + std::to_string(j));
+        }
     }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

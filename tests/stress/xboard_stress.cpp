@@ -80,6 +80,7 @@ private:
     std::deque<std::pair<int, double>> pings_;  // number, time sent (-1 while the engine thinks)
     int pingNumber_ = 0;
     double questionAt_ = -1;
+    int lineDepth_ = -1;  // depth of the last thinking line
     int refusedRemoves_ = 0;  // refused remove lines not yet applied
     std::string lastUserMove_;
     std::vector<std::string> deferred_;
@@ -203,9 +204,13 @@ void XbModel::onLine(const std::string& line) {
     std::smatch m;
     if (std::regex_match(line, m, columns)) {
         const std::vector<std::string> pv = splitWords(m[1]);
+        const int depth = std::atoi(line.c_str());
+        const bool laterLine = depth == lineDepth_;
+        lineDepth_ = depth;
         if (pv.empty()) {
-            // A line of several without moves: one the search never filled.
-            if (multiPV_ > 1 && !fewerMovesThanLines())
+            // A second line of a depth without moves: one the search never
+            // filled (a mated root prints one empty line a depth).
+            if (laterLine && multiPV_ > 1 && !fewerMovesThanLines())
                 check_.violation(weak() ? "weak-multipv-line" : "empty-multipv-line", line);
             return;
         }
