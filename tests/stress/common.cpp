@@ -163,6 +163,9 @@ void Stats::merge(const Stats& o) {
     searches += o.searches;
     xboardMoves += o.xboardMoves;
     for (const auto& [k, v] : o.violations) violations[k] += v;
+    for (const auto& [k, v] : o.kindSessions) kindSessions[k] += v;
+    for (const auto& [k, v] : o.kindSeed)
+        if (!kindSeed.count(k) || v < kindSeed[k]) kindSeed[k] = v;
     for (const auto& [k, v] : o.latency) latency[k].insert(latency[k].end(), v.begin(), v.end());
     failedSeeds.insert(failedSeeds.end(), o.failedSeeds.begin(), o.failedSeeds.end());
 }
@@ -170,7 +173,8 @@ void Stats::merge(const Stats& o) {
 std::string Stats::serialise() const {
     std::ostringstream s;
     s << "counts " << sessions << ' ' << commands << ' ' << searches << ' ' << xboardMoves << '\n';
-    for (const auto& [k, v] : violations) s << "violation " << k << ' ' << v << '\n';
+    for (const auto& [k, v] : violations)
+        s << "violation " << k << ' ' << v << ' ' << kindSessions.at(k) << ' ' << kindSeed.at(k) << '\n';
     for (const auto& [k, v] : latency)
         for (double ms : v) s << "latency " << k << ' ' << ms << '\n';
     for (const auto& seed : failedSeeds) s << "failed " << seed << '\n';
@@ -186,9 +190,11 @@ Stats Stats::parse(const std::string& text) {
             in >> st.sessions >> st.commands >> st.searches >> st.xboardMoves;
         } else if (word == "violation") {
             std::string k;
-            long v = 0;
-            in >> k >> v;
+            long v = 0, sessions = 0, seed = 0;
+            in >> k >> v >> sessions >> seed;
             st.violations[k] += v;
+            st.kindSessions[k] += sessions;
+            if (!st.kindSeed.count(k) || seed < st.kindSeed[k]) st.kindSeed[k] = seed;
         } else if (word == "latency") {
             std::string k;
             double ms = 0;
@@ -239,6 +245,12 @@ void Checker::exitStatus(int status) {
 
 void Checker::violation(const std::string& kind, const std::string& detail) {
     ++stats_.violations[kind];
+    if (std::find(kinds_.begin(), kinds_.end(), kind) == kinds_.end()) {
+        kinds_.push_back(kind);
+        ++stats_.kindSessions[kind];
+        const long seed = long(setup_.seed);
+        if (!stats_.kindSeed.count(kind) || seed < stats_.kindSeed[kind]) stats_.kindSeed[kind] = seed;
+    }
     const char* item = nullptr;
     const bool known = knownFault(kind, &item);
     notes_.push_back(kind + (known ? std::string(" (expected: ") + item + ")" : "") + ": " + detail);

@@ -60,7 +60,9 @@ std::string chess960Fen(int n);
 // What one or more sessions found and measured.
 struct Stats {
     long sessions = 0, commands = 0, searches = 0, xboardMoves = 0;
-    std::map<std::string, long> violations;
+    std::map<std::string, long> violations;     // lines or events
+    std::map<std::string, long> kindSessions;   // sessions that saw the kind
+    std::map<std::string, long> kindSeed;       // the lowest seed that saw it
     std::map<std::string, std::vector<double>> latency;  // milliseconds
     std::vector<std::string> failedSeeds;
     void merge(const Stats& other);
@@ -124,6 +126,7 @@ private:
     Stats& stats_;
     bool failed_ = false;
     std::vector<std::string> notes_;
+    std::vector<std::string> kinds_;
 };
 
 // A line that tells of a sanitizer report or a crash inside the engine.

@@ -105,13 +105,14 @@ double percentile(std::vector<double> v, double p) {
 void printSummary(const Stats& st, bool strict) {
     std::printf("\nsessions %ld  commands %ld  UCI searches %ld  xboard moves %ld\n", st.sessions,
                 st.commands, st.searches, st.xboardMoves);
-    std::printf("%-28s %8s\n", "violation", "count");
-    if (st.violations.empty()) std::printf("%-28s %8s\n", "(none)", "-");
+    std::printf("%-26s %8s %9s %10s\n", "violation", "count", "sessions", "first seed");
+    if (st.violations.empty()) std::printf("%-26s %8s\n", "(none)", "-");
     for (const auto& [kind, n] : st.violations) {
         const char* item = nullptr;
         const bool known = knownFault(kind, &item);
-        std::printf("%-28s %8ld%s\n", kind.c_str(), n,
-                    known ? (std::string("  expected, ") + item + (strict ? ", strict" : "")).c_str() : "");
+        const std::string note = known ? std::string("  expected, ") + item + (strict ? ", strict" : "") : "";
+        std::printf("%-26s %8ld %9ld %10ld%s\n", kind.c_str(), n, st.kindSessions.at(kind),
+                    st.kindSeed.at(kind), note.c_str());
     }
     std::printf("%-10s %8s %9s %9s %9s\n", "latency", "samples", "p50 ms", "p99 ms", "max ms");
     for (const char* what : {"isready", "stop", "ping", "?"}) {
