@@ -27,7 +27,7 @@ scripts/deps.sh clang
 cmake --preset asan -DVENDOLINO_SHARED="$shared" >/dev/null
 if [ "$seconds" = build ]; then
   cmake --build build-fuzz -j"$jobs" --target vendolino vendolino_tests vendolino_e2e_tests \
-    vendolino_slow_tests fen_fuzz ini_fuzz book_fuzz tb_fuzz engine_fuzz uci_fuzz
+    vendolino_slow_tests vendolino_stress fen_fuzz ini_fuzz book_fuzz tb_fuzz engine_fuzz uci_fuzz
   exit 0
 fi
 cmake --build build-fuzz -j"$jobs" --target "${targets[@]/%/_fuzz}" >/dev/null

@@ -619,8 +619,10 @@ int cmdQuit(const char*) {
 
 int cmdUsermove(const char* line) { return usermoveCommand(argumentOf(line, "usermove")); }
 
-// Lines taken without an answer: "?" (move now) while the engine is not
-// thinking on its move, and the GUI's answers to the feature line.
+// Taken without a reply: "?" (move now) while the engine is not thinking
+// on its move, the GUI's answers to the feature line, its notices (random,
+// computer) and the requests this engine does not serve (hint, book moves,
+// a draw offer, which it declines by saying nothing).
 int cmdIgnore(const char*) { return READ_NEXT; }
 
 int cmdUnknown(const char* line) {
@@ -677,6 +679,11 @@ const XbCommand Commands[] = {
     {"ping", PREFIX, cmdPing, {P::PING, T::HELD}},
     {"name", PREFIX, cmdName, {P::SETTING, T::HELD}},
     {"setvalue", PREFIX, cmdSetvalue, {P::IGNORED, T::HELD}},
+    {"random", EXACT, cmdIgnore, {P::IGNORED, T::HELD}},
+    {"computer", EXACT, cmdIgnore, {P::IGNORED, T::HELD}},
+    {"hint", EXACT, cmdIgnore, {P::IGNORED, T::HELD}},
+    {"bk", EXACT, cmdIgnore, {P::IGNORED, T::HELD}},
+    {"draw", EXACT, cmdIgnore, {P::IGNORED, T::HELD}},
     // Lines and levels change later searches too.
     {"option", PREFIX, cmdOption, {P::SETTING, T::HELD}},
     {"exclude", PREFIX, cmdExclude, {P::SETTING, T::HELD}},

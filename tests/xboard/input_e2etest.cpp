@@ -156,8 +156,8 @@ bool thinkingOnReply(XbSession& s) {
 
 // Until protover (and after it) a bare move is the opponent's move; a bare
 // word that is no legal move is an unknown command and changes nothing.
-// The sequence of an interface that never sends protover: xboard, random,
-// hard, force, moves, go.
+// The sequence of an interface that never sends protover: xboard, random
+// (taken silently), hard, force, moves, go.
 TEST(XboardProtocolOne, BareMovesAndBadInput) {
     Scratch dir("MaxDepth=4\n");
     XbSession s(dir.dir);
@@ -167,9 +167,9 @@ TEST(XboardProtocolOne, BareMovesAndBadInput) {
     s.send("e2e4");
     const auto lines = untilPong(s, 1);
     const std::vector<std::string> expected = {
-        "Error (unknown command): random",    "Error (unknown command): e2e5",
-        "Error (unknown command): e7e5",      "Error (unknown command): e2e4x",
-        "Error (unknown command): e2e4 e7e5", "Error (unknown command): e7e8k"};
+        "Error (unknown command): e2e5", "Error (unknown command): e7e5",
+        "Error (unknown command): e2e4x", "Error (unknown command): e2e4 e7e5",
+        "Error (unknown command): e7e8k"};
     EXPECT_EQ(errorsIn(lines), expected) << s.transcript();
     EXPECT_FALSE(anyMatch(lines, MoveRe)) << s.transcript();
 
@@ -219,10 +219,32 @@ TEST(XboardProtocolOne, GamesWithBareMoves) {
             s.send(answer);
         }
         EXPECT_GT(hints, 0) << "the engine never pondered\n" << s.transcript();
-        EXPECT_EQ(errorsSoFar(s), std::vector<std::string>{"Error (unknown command): random"})
-            << s.transcript();
+        EXPECT_EQ(errorsSoFar(s), std::vector<std::string>{}) << s.transcript();
         expectCleanExit(s);
     }
+}
+
+// What xboard sends every game (random, computer) and what its user may ask
+// for (hint, book moves, a draw) get no reply at all: no error line, no
+// move, and while the engine thinks on its move the move still comes.
+TEST(XboardQuietCommands, NoticesAndRequestsGetNoReply) {
+    Scratch dir("MaxDepth=4\n");
+    XbSession s(dir.dir);
+    handshake(s);
+    const char* const Quiet[] = {"random", "computer", "hint", "bk", "draw"};
+    s.send("new");
+    for (const char* q : Quiet) s.send(q);
+    const auto idle = untilPong(s, 1);
+    EXPECT_EQ(errorsIn(idle), std::vector<std::string>{}) << s.transcript();
+    EXPECT_FALSE(anyMatch(idle, MoveRe)) << s.transcript();
+
+    s.send("st 1");
+    s.send("usermove e2e4");
+    for (const char* q : Quiet) s.send(q);
+    const auto thinking = untilPong(s, 2);
+    EXPECT_EQ(errorsIn(thinking), std::vector<std::string>{}) << s.transcript();
+    EXPECT_TRUE(anyMatch(thinking, MoveRe)) << s.transcript();
+    expectCleanExit(s);
 }
 
 // After a result the engine makes no move, whatever bare words follow.

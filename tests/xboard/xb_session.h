@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "support/spawn.h"
+
 namespace vendolino::testing {
 
 // The move of an engine line such as "move e2e4 " or "Hint: e7e5": the text
@@ -28,25 +30,7 @@ inline std::string moveOf(const std::string& line) {
 
 class XbSession {
 public:
-    explicit XbSession(const std::string& dir) {
-        int in[2], out[2];
-        if (pipe(in) || pipe(out)) return;
-        signal(SIGPIPE, SIG_IGN);
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            dup2(out[1], 2);
-            for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
-            if (chdir(dir.c_str()) != 0) _exit(126);
-            execl(VENDOLINO_BINARY, VENDOLINO_BINARY, static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        in_ = in[1];
-        out_ = out[0];
-    }
+    explicit XbSession(const std::string& dir) { pid_ = spawnEngine(VENDOLINO_BINARY, dir.c_str(), in_, out_); }
 
     ~XbSession() {
         if (in_ >= 0) close(in_);

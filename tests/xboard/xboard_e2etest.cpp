@@ -120,8 +120,9 @@ TEST(XboardProtocol, HandshakeAndUnknownCommands) {
     s.send("name Fairy-Max 5.0b");
     s.send(std::string("name odd \x01\xfe\x7f bytes"));
     const auto lines = withoutComments(untilPong(s, 12));
-    const std::vector<std::string> expected = {"Error (unknown command): random",
-                                               "Error (unknown command): computer"};
+    // random, computer and the answers to the feature line are taken
+    // silently.
+    const std::vector<std::string> expected = {};
     EXPECT_EQ(lines, expected) << s.transcript();
     s.send("quit");
     EXPECT_EQ(s.waitExit(10), 0);
