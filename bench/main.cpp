@@ -150,56 +150,72 @@ int benchEvaluation() {
 }
 
 
-// Milliseconds from starting the engine to its first prompt, once; a
-// negative value when it did not start or never showed the prompt.
-double promptMs(const char* folder) {
-    int toChild[2], fromChild[2];
-    if (::pipe(toChild) != 0) return -1;
-    if (::pipe(fromChild) != 0) {
-        ::close(toChild[0]);
-        ::close(toChild[1]);
+// The engine binary started in folder on two pipes, its standard input
+// and its standard output; toEngine and fromEngine are the bench's ends.
+// The child's pid, or -1 (with no descriptor left open) when it could not
+// be made.
+pid_t startEngine(const char* folder, int& toEngine, int& fromEngine) {
+    int in[2], out[2];
+    if (::pipe(in) != 0) return -1;
+    if (::pipe(out) != 0) {
+        ::close(in[0]);
+        ::close(in[1]);
         return -1;
     }
-    const double start = wallSeconds();
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::dup2(toChild[0], 0);
-        ::dup2(fromChild[1], 1);
-        ::close(toChild[0]);
-        ::close(toChild[1]);
-        ::close(fromChild[0]);
-        ::close(fromChild[1]);
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        for (int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
         if (::chdir(folder) != 0) ::_exit(127);
         ::execl(engineCommand.c_str(), engineCommand.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    ::close(toChild[0]);
-    ::close(fromChild[1]);
+    ::close(in[0]);
+    ::close(out[1]);
+    if (pid < 0) {
+        ::close(in[1]);
+        ::close(out[0]);
+        return -1;
+    }
+    toEngine = in[1];
+    fromEngine = out[0];
+    return pid;
+}
+
+// Waits up to tries times 10 ms for the engine to end, then kills it.
+void reapEngine(pid_t pid, int tries) {
+    int status = 0;
+    for (int i = 0; i < tries && ::waitpid(pid, &status, WNOHANG) == 0; ++i) ::usleep(10000);
+    if (::waitpid(pid, &status, WNOHANG) == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+}
+
+// Milliseconds from starting the engine to its first prompt, once; a
+// negative value when it did not start or never showed the prompt.
+double promptMs(const char* folder) {
+    const double start = wallSeconds();
+    int toChild = -1, fromChild = -1;
+    const pid_t pid = startEngine(folder, toChild, fromChild);
+    if (pid < 0) return -1;
     double ms = -1;
-    if (pid > 0) {
-        const char* prompt = "console mode...";
-        std::string seen;
-        char buf[512];
-        pollfd pfd{fromChild[0], POLLIN, 0};
-        while (ms < 0 && wallSeconds() - start < 10 && ::poll(&pfd, 1, 10000) > 0) {
-            const ssize_t n = ::read(fromChild[0], buf, sizeof buf);
-            if (n <= 0) break;
-            seen.append(buf, std::size_t(n));
-            if (seen.find(prompt) != std::string::npos) ms = (wallSeconds() - start) * 1000.0;
-        }
-        const char quit[] = "quit\n";
-        if (::write(toChild[1], quit, sizeof quit - 1) < 0) ::kill(pid, SIGKILL);
+    const char* prompt = "console mode...";
+    std::string seen;
+    char buf[512];
+    pollfd pfd{fromChild, POLLIN, 0};
+    while (ms < 0 && wallSeconds() - start < 10 && ::poll(&pfd, 1, 10000) > 0) {
+        const ssize_t n = ::read(fromChild, buf, sizeof buf);
+        if (n <= 0) break;
+        seen.append(buf, std::size_t(n));
+        if (seen.find(prompt) != std::string::npos) ms = (wallSeconds() - start) * 1000.0;
     }
-    ::close(toChild[1]);
-    ::close(fromChild[0]);
-    if (pid > 0) {
-        int status = 0;
-        for (int i = 0; i < 500 && ::waitpid(pid, &status, WNOHANG) == 0; ++i) ::usleep(10000);
-        if (::waitpid(pid, &status, WNOHANG) == 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-        }
-    }
+    const char quit[] = "quit\n";
+    if (::write(toChild, quit, sizeof quit - 1) < 0) ::kill(pid, SIGKILL);
+    ::close(toChild);
+    ::close(fromChild);
+    reapEngine(pid, 500);
     return ms;
 }
 
@@ -245,26 +261,7 @@ int benchStartup() {
 class UciPipe {
 public:
     bool start(const char* folder) {
-        int in[2], out[2];
-        if (::pipe(in) != 0) return false;
-        if (::pipe(out) != 0) {
-            ::close(in[0]);
-            ::close(in[1]);
-            return false;
-        }
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            for (int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
-            if (::chdir(folder) != 0) ::_exit(127);
-            ::execl(engineCommand.c_str(), engineCommand.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        to_ = in[1];
-        from_ = out[0];
+        pid_ = startEngine(folder, to_, from_);
         return pid_ > 0;
     }
 
@@ -274,14 +271,7 @@ public:
             ::close(to_);
         }
         if (from_ >= 0) ::close(from_);
-        if (pid_ > 0) {
-            int status = 0;
-            for (int i = 0; i < 300 && ::waitpid(pid_, &status, WNOHANG) == 0; ++i) ::usleep(10000);
-            if (::waitpid(pid_, &status, WNOHANG) == 0) {
-                ::kill(pid_, SIGKILL);
-                ::waitpid(pid_, &status, 0);
-            }
-        }
+        if (pid_ > 0) reapEngine(pid_, 300);
     }
 
     void send(const char* line) {

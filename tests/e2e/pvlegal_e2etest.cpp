@@ -14,8 +14,8 @@
 #include "support/board_util.h"
 #include "support/engine_process.h"
 #include "support/pv_check.h"
+#include "support/xb_session.h"
 #include "uci/uci_session.h"
-#include "xboard/xb_session.h"
 
 using vendolino::testing::firstIllegal;
 using vendolino::testing::pvMoves;

@@ -11,14 +11,15 @@
 #include <vector>
 
 #include "support/engine_process.h"
-#include "xboard/xb_session.h"
+#include "support/start_fen.h"
+#include "support/xb_session.h"
 
 namespace {
 
 using vendolino::testing::XbSession;
+using vendolino::testing::StartFen;
 
 const char* const Ini = "[ENGINE]\nHashSize=16\nPawnHashSize=4\n[BOOK]\nBook=0\n[TABLEBASE]\nSyzygy=0\n";
-const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 constexpr int Depth = 3;
 
 struct Rootless {

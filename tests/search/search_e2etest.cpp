@@ -11,8 +11,10 @@
 #include "board/position.h"
 #include "support/board_util.h"
 #include "support/engine_process.h"
+#include "support/start_fen.h"
 
 using vendolino::testing::legalLine;
+using vendolino::testing::StartFen;
 
 namespace {
 
@@ -54,9 +56,6 @@ std::vector<std::string> playedMoves(const std::string& out) {
     }
     return moves;
 }
-
-// 1 when every move is legal in turn from fen.
-constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 TEST(ConsoleSearch, BlackAnswersATypedMoveAndTheGameGoesOn) {
     const EngineRun r = console("new\nsd 4\ne2e4\nd2d4\n");

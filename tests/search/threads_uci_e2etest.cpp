@@ -17,16 +17,16 @@
 #include "board/position.h"
 #include "support/board_util.h"
 #include "support/engine_threads.h"
+#include "support/start_fen.h"
 #include "uci/uci_session.h"
 
 using vendolino::testing::BestMoveRe;
 using vendolino::testing::engineThreads;
 using vendolino::testing::legalLine;
 using vendolino::testing::UciSession;
+using vendolino::testing::StartFen;
 
 namespace {
-
-const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 long long nodesOf(const std::string& info) {
     static const std::regex re(" nodes ([0-9]+) ");

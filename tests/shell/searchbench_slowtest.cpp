@@ -1,6 +1,6 @@
 // The search benchmark's node count: a signature of the search's
 // behaviour. A change of the count is a change of behaviour; when it is
-// meant, the new count goes here and into the README.
+// meant, the new count goes here and into CONTRIBUTING.md.
 #include <gtest/gtest.h>
 
 #include "frontend/report.h"

@@ -6,13 +6,14 @@
 #include <regex>
 
 #include "tests/stress/stress.h"
+#include "tests/support/start_fen.h"
 
 namespace vendolino::stress {
 
 namespace {
 
 constexpr int NO_SIDE = 99;
-const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+using vendolino::testing::StartFen;
 
 // Commands of the protocol that a GUI may send to an engine with this
 // engine's features; none may be answered as unknown.

@@ -18,6 +18,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/spawn.h"
+
 namespace vendolino::testing {
 
 namespace {
@@ -97,30 +99,32 @@ EngineRun runEngine(const std::string& dir, const std::string& input, double tim
                     const std::vector<std::string>& env, const std::vector<std::string>& args) {
     EngineRun run;
     int in[2], out[2], err[2];
-    if (pipe(in) || pipe(out) || pipe(err)) return run;
-    signal(SIGPIPE, SIG_IGN);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        for (const auto& e : env) {
-            if (e.find('=') == std::string::npos)
-                unsetenv(e.c_str());
-            else
-                putenv(strdup(e.c_str()));
-        }
-        std::vector<char*> argv = {const_cast<char*>(VENDOLINO_BINARY)};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(VENDOLINO_BINARY, argv.data());
-        _exit(127);
+    if (!openPipe(in)) return run;
+    if (!openPipe(out)) {
+        for (int fd : in) close(fd);
+        return run;
     }
+    if (!openPipe(err)) {
+        for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+        return run;
+    }
+    signal(SIGPIPE, SIG_IGN);
+    ChildSpec spec;
+    spec.argv = {VENDOLINO_BINARY};
+    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+    spec.dir = dir;
+    spec.env = env;
+    spec.in = in[0];
+    spec.out = out[1];
+    spec.err = err[1];
+    const pid_t pid = spawnChild(spec);
     close(in[0]);
     close(out[1]);
     close(err[1]);
+    if (pid < 0) {
+        for (int fd : {in[1], out[0], err[0]}) close(fd);
+        return run;
+    }
     fcntl(in[1], F_SETFL, O_NONBLOCK);
     size_t written = 0;
     bool inOpen = true;

@@ -1,30 +1,83 @@
-// Starting an engine on two pipes, as a GUI does: its standard input, and
-// its standard output with standard error merged into it.
+// Starting a child process for the tests: the engine on pipes, as a GUI
+// does, or a client or tool with its output in a log.
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
 namespace vendolino::testing {
 
-// The child's pid (-1 when it could not be made); toEngine and fromEngine
-// are the parent's ends. The engine runs in dir.
+struct ChildSpec {
+    // argv[0] is the program: a path, or a name looked up on PATH.
+    std::vector<std::string> argv;
+    // The child's working folder; empty keeps the parent's.
+    std::string dir;
+    // "NAME=value" sets a variable in the child, a bare "NAME" removes it.
+    std::vector<std::string> env;
+    // The child's standard input, output and error; -1 keeps the parent's.
+    int in = -1, out = -1, err = -1;
+};
+
+// A pipe whose two ends close in a child at its exec, so that a child
+// holds only the ends it is given as its standard streams (and a reader
+// sees the end of a pipe when that child, not every child, is gone).
+inline bool openPipe(int fds[2]) { return pipe2(fds, O_CLOEXEC) == 0; }
+
+// The child's pid, or -1 when it could not be made. A child that cannot
+// enter its folder ends with status 126, one whose program cannot run
+// with 127.
+inline pid_t spawnChild(const ChildSpec& spec) {
+    std::vector<char*> argv;
+    for (const auto& a : spec.argv) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    if (spec.in >= 0) dup2(spec.in, 0);
+    if (spec.out >= 0) dup2(spec.out, 1);
+    if (spec.err >= 0) dup2(spec.err, 2);
+    if (!spec.dir.empty() && chdir(spec.dir.c_str()) != 0) _exit(126);
+    for (const auto& e : spec.env) {
+        if (e.find('=') == std::string::npos)
+            unsetenv(e.c_str());
+        else
+            putenv(strdup(e.c_str()));
+    }
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
+// The engine binary run in dir on two pipes: its standard input, and its
+// standard output with standard error merged into it. The child's pid (-1
+// when it could not be made, with no descriptor left open); toEngine and
+// fromEngine are the parent's ends.
 inline pid_t spawnEngine(const char* binary, const char* dir, int& toEngine, int& fromEngine) {
     int in[2], out[2];
-    if (pipe(in) || pipe(out)) return -1;
-    signal(SIGPIPE, SIG_IGN);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        dup2(out[1], 2);
-        for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
-        if (chdir(dir) != 0) _exit(126);
-        execl(binary, binary, static_cast<char*>(nullptr));
-        _exit(127);
+    if (!openPipe(in)) return -1;
+    if (!openPipe(out)) {
+        close(in[0]);
+        close(in[1]);
+        return -1;
     }
+    signal(SIGPIPE, SIG_IGN);
+    ChildSpec spec;
+    spec.argv = {binary};
+    spec.dir = dir;
+    spec.in = in[0];
+    spec.out = spec.err = out[1];
+    const pid_t pid = spawnChild(spec);
     close(in[0]);
     close(out[1]);
+    if (pid < 0) {
+        close(in[1]);
+        close(out[0]);
+        return -1;
+    }
     toEngine = in[1];
     fromEngine = out[0];
     return pid;

@@ -14,6 +14,7 @@
 #include "board/movegen.h"
 #include "support/board_util.h"
 #include "support/engine_process.h"
+#include "support/start_fen.h"
 #include "uci/uci_session.h"
 
 using vendolino::testing::fieldOf;
@@ -23,10 +24,10 @@ using vendolino::testing::legalLine;
 using vendolino::testing::pvOf;
 using vendolino::testing::UciSession;
 using vendolino::testing::words;
+using vendolino::testing::StartFen;
 
 namespace {
 
-const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 const char* const Middlegame = "r3qrk1/pp2ppbp/6p1/1Np5/P7/2PP3P/1P2QPP1/R2R2K1 w - - 0 1";
 // White mates in two with Qg6.
 const char* const MateInTwo = "2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1";

@@ -14,6 +14,7 @@
 #include "board/position.h"
 #include "support/board_util.h"
 #include "support/engine_process.h"
+#include "support/start_fen.h"
 #include "uci/uci_session.h"
 
 using vendolino::testing::BestMoveRe;
@@ -26,10 +27,10 @@ using vendolino::testing::legalLine;
 using vendolino::testing::ScratchDir;
 using vendolino::testing::UciSession;
 using vendolino::testing::XbSession;
+using vendolino::testing::StartFen;
 
 namespace {
 
-const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 const char* const Kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 
 // --- entry and handshake -----------------------------------------------

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "support/engine_process.h"
-#include "xboard/xb_session.h"
+#include "support/xb_session.h"
 
 namespace vendolino::testing {
 

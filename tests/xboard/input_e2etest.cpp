@@ -16,16 +16,17 @@
 #include "board/position.h"
 #include "support/board_util.h"
 #include "support/engine_process.h"
-#include "xboard/xb_session.h"
+#include "support/start_fen.h"
+#include "support/xb_session.h"
 
 using vendolino::testing::moveOf;
 using vendolino::testing::XbSession;
+using vendolino::testing::StartFen;
 
 namespace {
 
 const char* const MoveRe = "^move [a-h][1-8][a-h][1-8]";
 const char* const ThinkingRe = "^ *[0-9]+ +-?[0-9]+ +[0-9]+ +[0-9]+ ";
-const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 const char* const MiddleFen = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
 
 // A scratch folder with a small settings file, removed with the test.
@@ -517,7 +518,6 @@ TEST(XboardAnalysisSetup, RejectedSetboardLeavesTheAnalysisIdle) {
         expectCleanExit(s);
     }
 }
-
 
 // Clocks nearly run out, as on the last moves before a control of 40 moves
 // in 20 s or at the end of a game of two minutes, with pondering on: the

@@ -14,7 +14,7 @@
 
 #include "support/engine_process.h"
 #include "support/pv_check.h"
-#include "xboard/xb_session.h"
+#include "support/xb_session.h"
 
 using vendolino::testing::moveOf;
 using vendolino::testing::XbSession;

@@ -13,17 +13,18 @@
 #include "board/position.h"
 #include "support/board_util.h"
 #include "support/engine_process.h"
-#include "xboard/xb_session.h"
+#include "support/start_fen.h"
+#include "support/xb_session.h"
 
 using vendolino::testing::legalLine;
 using vendolino::testing::moveOf;
 using vendolino::testing::XbSession;
+using vendolino::testing::StartFen;
 
 namespace {
 
 const char* const MoveRe = "^move [a-h][1-8][a-h][1-8]";
 const char* const ThinkingRe = "^ *[0-9]+ +-?[0-9]+ +[0-9]+ +[0-9]+ ";
-const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 std::string scratch(int safePly, int maxDepth = 64) {
     const std::string dir = vendolino::testing::makeScratchDir();

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "support/engine_process.h"
+#include "support/spawn.h"
 
 using vendolino::testing::readFile;
 
@@ -34,20 +35,12 @@ bool exists(const std::string& path) {
 
 // Run argv with output into logPath; exit status or -1.
 int run(const std::vector<std::string>& argv, const std::string& logPath) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int fd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) {
-            dup2(fd, 1);
-            dup2(fd, 2);
-            close(fd);
-        }
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
+    const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    vendolino::testing::ChildSpec spec;
+    spec.argv = argv;
+    spec.out = spec.err = log;
+    const pid_t pid = vendolino::testing::spawnChild(spec);
+    if (log >= 0) close(log);
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

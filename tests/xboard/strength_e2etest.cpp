@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/engine_process.h"
-#include "xboard/xb_session.h"
+#include "support/xb_session.h"
 
 using vendolino::testing::XbSession;
 

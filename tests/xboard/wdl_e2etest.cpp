@@ -13,7 +13,7 @@
 #include "eval/wdl.h"
 #include "support/board_util.h"
 #include "support/engine_process.h"
-#include "xboard/xb_session.h"
+#include "support/xb_session.h"
 
 namespace vendolino {
 namespace {

@@ -10,11 +10,13 @@
 #include "board/position.h"
 #include "support/board_util.h"
 #include "support/engine_process.h"
-#include "xboard/xb_session.h"
+#include "support/start_fen.h"
+#include "support/xb_session.h"
 
 using vendolino::testing::legalLine;
 using vendolino::testing::moveOf;
 using vendolino::testing::XbSession;
+using vendolino::testing::StartFen;
 
 namespace {
 
@@ -80,8 +82,6 @@ int legalAfter(const char* fen, const std::vector<std::string>& moves, const std
     setStartPosition();
     return ok;
 }
-
-const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // An entry of an opening book file for the position with key and a move
 // in coordinate text, weight 1.
