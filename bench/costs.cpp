@@ -13,7 +13,7 @@
 #include "config/params.h"
 #include "config/runtime.h"
 #include "eval/eval.h"
-#include "frontend/report.h"
+#include "frontend/columns.h"
 #include "frontend/session.h"
 #include "search/think.h"
 #include "search/tt.h"

@@ -24,7 +24,7 @@
 #include "board/perft.h"
 #include "config/runtime.h"
 #include "eval/pawns.h"
-#include "frontend/report.h"
+#include "frontend/columns.h"
 #include "search/limits.h"
 #include "shell/searchbench.h"
 #include "tablebase/registry.h"

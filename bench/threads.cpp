@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "config/params.h"
-#include "frontend/report.h"
+#include "frontend/columns.h"
 #include "shell/searchbench.h"
 
 namespace vendolino {

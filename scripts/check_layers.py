@@ -9,6 +9,13 @@ any lower layer. The front ends share a layer but never include each other.
 bench/ sits on top and nothing in the engine includes it. tests/ and
 scripts/ stand outside the layers. A source folder the list does not know
 is an error, so that a new folder is placed in the order when it is made.
+
+Inside a folder no header includes one that, directly or through others,
+includes it. In the folders of FLOORED the files stand on floors as the
+folders do: a source and its header (think.cpp, think.h) are one unit, and
+no unit includes a header of another that, directly or through others,
+includes one of its own. A circle of such includes is an error, reported
+with the include that closes it.
 """
 
 import os
@@ -27,6 +34,8 @@ LAYERS = [
     ["shell"],
     ["bench"],
 ]
+# Folders whose units (a header with its source) stand on floors.
+FLOORED = {"search"}
 RANK = {folder: rank for rank, folders in enumerate(LAYERS) for folder in folders}
 
 OUTSIDE = {"tests", "scripts"}
@@ -58,6 +67,53 @@ def includes(path):
                 yield number, m.group(1)
 
 
+def unit_of(source, floored):
+    """The node of a folder's include graph a file stands for: in a floored
+    folder its unit (the path without the suffix), elsewhere the file."""
+    return os.path.splitext(source)[0] if floored else source
+
+
+def circles(edges):
+    """Each circle of units a depth-first walk meets, as the list of the
+    units along it (the first again at the end)."""
+    state = {}
+    path = []
+    found = []
+
+    def walk(unit):
+        state[unit] = "open"
+        path.append(unit)
+        for target in sorted(edges.get(unit, ())):
+            if state.get(target) == "open":
+                found.append(path[path.index(target):] + [target])
+            elif target not in state:
+                walk(target)
+        path.pop()
+        state[unit] = "done"
+
+    for unit in sorted(edges):
+        if unit not in state:
+            walk(unit)
+    return found
+
+
+def check_floors(folder, within):
+    """within: (source, line number, header) includes of a folder's own headers."""
+    floored = folder in FLOORED
+    edges = {}
+    where = {}
+    for source, number, header in within:
+        a, b = unit_of(source, floored), unit_of(header, floored)
+        if a == b:
+            continue
+        edges.setdefault(a, set()).add(b)
+        edges.setdefault(b, set())
+        where.setdefault((a, b), f"{source}:{number} includes {header}")
+    return [f"a circle of includes inside {folder}/: "
+            + ", then ".join(where[(a, b)] for a, b in zip(circle, circle[1:]))
+            for circle in circles(edges)]
+
+
 def check(root):
     errors = []
     folders = source_folders(root)
@@ -67,6 +123,7 @@ def check(root):
     for folder in folders:
         if folder not in RANK:
             continue
+        within = []
         for dirpath, _, files in os.walk(os.path.join(root, folder)):
             for name in sorted(files):
                 if not name.endswith(SOURCE_SUFFIXES):
@@ -84,6 +141,7 @@ def check(root):
                             errors.append(f"{where}: includes {header} from outside the engine")
                         continue
                     if target == folder:
+                        within.append((source, number, header))
                         continue
                     if RANK[target] < RANK[folder]:
                         continue
@@ -92,6 +150,7 @@ def check(root):
                     else:
                         errors.append(f"{where}: includes {header} from the higher layer {target}/ "
                                       f"into {folder}/")
+        errors.extend(check_floors(folder, within))
     return errors
 
 
@@ -101,7 +160,7 @@ def main():
     for line in errors:
         print(line)
     if errors:
-        print(f"check_layers: {len(errors)} include(s) against the layer order", file=sys.stderr)
+        print(f"check_layers: {len(errors)} fault(s) in the include order", file=sys.stderr)
         return 1
     print("check_layers: every include points down")
     return 0

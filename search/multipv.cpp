@@ -1,11 +1,13 @@
 // The search of several lines: each iteration finds the best root move,
 // then the best of the others, and so on until it has the lines asked for.
+#include "search/multipv.h"
+
 #include <cstring>
 #include <utility>
 
 #include "board/position.h"
+#include "search/iteration.h"
 #include "search/search.h"
-#include "search/think.h"
 #include "search/tt.h"
 
 namespace vendolino {

@@ -8,10 +8,9 @@
 #include "board/movegen.h"
 #include "config/params.h"
 #include "eval/eval.h"
+#include "search/iteration.h"
 #include "search/ordering.h"
 #include "search/see.h"
-#include "search/smp.h"
-#include "search/think.h"
 #include "search/timectl.h"
 #include "search/constants.h"
 

@@ -10,6 +10,7 @@
 #include "board/makemove.h"
 #include "config/params.h"
 #include "eval/eval.h"
+#include "search/iteration.h"
 #include "search/ordering.h"
 #include "search/quiesce.h"
 #include "search/tt.h"

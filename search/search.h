@@ -4,7 +4,8 @@
 #include <cstdint>
 
 #include "board/movegen.h"
-#include "search/think.h"
+#include "search/report.h"
+#include "search/searchthread.h"
 
 namespace vendolino {
 

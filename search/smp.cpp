@@ -12,8 +12,8 @@
 #include "board/position.h"
 #include "config/params.h"
 #include "eval/pawns.h"
+#include "search/iteration.h"
 #include "search/search.h"
-#include "search/think.h"
 
 namespace vendolino {
 

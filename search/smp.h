@@ -6,16 +6,11 @@
 // runs out.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "board/movegen.h"
 
 namespace vendolino {
-
-// Set while the main thread, its search ended, waits for the helpers: they
-// unwind at their next stop poll.
-extern std::atomic<bool> helpersStop;
 
 // Make engineParams.Threads - 1 helper threads, parked until a search
 // wakes them, when their number differs from the setting (the old ones are

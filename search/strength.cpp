@@ -9,6 +9,7 @@
 
 #include "board/makemove.h"
 #include "board/splitmix.h"
+#include "search/iteration.h"
 #include "search/search.h"
 #include "search/tt.h"
 

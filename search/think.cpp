@@ -14,6 +14,7 @@
 #include "eval/evaldisplay.h"
 #include "search/ordering.h"
 #include "board/pivotsort.h"
+#include "search/multipv.h"
 #include "search/search.h"
 #include "search/smp.h"
 #include "search/strength.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "config/runtime.h"
-#include "search/think.h"
+#include "search/limits.h"
 
 namespace vendolino {
 

@@ -24,7 +24,7 @@
 #include "frontend/input.h"
 #include "frontend/levels.h"
 #include "frontend/movetime.h"
-#include "frontend/report.h"
+#include "frontend/columns.h"
 #include "frontend/session.h"
 #include "board/perft.h"
 #include "frontend/gameend.h"

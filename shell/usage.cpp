@@ -9,7 +9,7 @@
 
 #include "config/params.h"
 #include "frontend/annotate.h"
-#include "frontend/report.h"
+#include "frontend/columns.h"
 #include "shell/searchbench.h"
 #include "shell/startup.h"
 

@@ -22,7 +22,7 @@
 #include "config/runtime.h"
 #include "frontend/input.h"
 #include "frontend/levels.h"
-#include "frontend/report.h"
+#include "frontend/columns.h"
 #include "frontend/session.h"
 #include "board/perft.h"
 #include "eval/evaldisplay.h"

@@ -17,7 +17,7 @@
 #include "config/runtime.h"
 #include "frontend/input.h"
 #include "frontend/movetime.h"
-#include "frontend/report.h"
+#include "frontend/columns.h"
 #include "frontend/session.h"
 #include "search/think.h"
 #include "xboard/commands.h"

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The layer check on small planted trees: each fault alone must fail it,
-and a tree whose includes all point down must pass.
+and a tree whose includes all point down, between the folders and between
+the floors of search/, must pass.
 
 Usage: check_layers_test.py PATH_TO_CHECK_LAYERS_PY
 """
@@ -21,7 +22,18 @@ CLEAN = {
     "board/values.h": "#pragma once\n#include <cstdint>\n",
     "eval/eval.cpp": '#include "board/position.h"\n#include "book/random64.h"\n',
     "book/random64.h": "#pragma once\n",
-    "search/think.h": '#pragma once\n#include "tablebase/probe.h"\n',
+    "search/think.h": '#pragma once\n#include "tablebase/probe.h"\n#include "search/iteration.h"\n',
+    # search/'s floors: iteration below search and quiesce, think on top
+    "search/iteration.h": "#pragma once\n",
+    "search/think.cpp": '#include "search/think.h"\n#include "search/search.h"\n',
+    "search/search.h": '#pragma once\n#include "search/iteration.h"\n',
+    "search/search.cpp": '#include "search/search.h"\n#include "search/quiesce.h"\n',
+    "search/quiesce.h": "#pragma once\n",
+    "search/quiesce.cpp": '#include "search/quiesce.h"\n#include "search/iteration.h"\n',
+    # elsewhere only the headers must not include each other in a circle:
+    # a source may include a header that includes its own
+    "board/movegen.h": '#pragma once\n#include "board/position.h"\n',
+    "board/position.cpp": '#include "board/position.h"\n#include "board/movegen.h"\n',
     "tablebase/probe.h": '#pragma once\n#include "board/values.h"\n',
     "frontend/input.h": '#pragma once\n#include "search/think.h"\n',
     "xboard/xboard.cpp": '#include "frontend/input.h"\n#include "xboard/xboard.h"\n',
@@ -54,6 +66,18 @@ FAULTS = [
     ("include not from the root", {"board/fen.cpp": '#include "position.h"\n'}, "board/fen.cpp:1"),
     ("folder outside the order", {"gui/window.cpp": '#include "board/position.h"\n'}, "gui/"),
     ("fault in a subfolder", {"search/detail/x.h": '#include "shell/startup.h"\n'}, "search/detail/x.h:1"),
+    ("search header includes think.h",
+     {"search/search.h": '#pragma once\n#include "search/think.h"\n'},
+     "search/search.h:2 includes search/think.h"),
+    ("search source includes think.h through others",
+     {"search/quiesce.cpp": '#include "search/quiesce.h"\n#include "search/think.h"\n'},
+     "search/quiesce.cpp:2 includes search/think.h"),
+    ("search's lowest floor includes one above",
+     {"search/iteration.h": '#pragma once\n#include "search/quiesce.h"\n'},
+     "search/iteration.h:2 includes search/quiesce.h"),
+    ("headers of a folder in a circle",
+     {"board/position.h": '#pragma once\n#include "config/params.h"\n#include "board/movegen.h"\n'},
+     "board/position.h:3 includes board/movegen.h"),
     ("indented include", {"board/attacks.cpp": '#if 1\n  #  include "search/think.h"\n#endif\n'},
      "board/attacks.cpp:2"),
 ]

@@ -12,7 +12,7 @@
 #include "board/position.h"
 #include "config/params.h"
 #include "config/runtime.h"
-#include "frontend/report.h"
+#include "frontend/columns.h"
 #include "search/limits.h"
 #include "search/search.h"
 #include "search/think.h"

@@ -9,7 +9,7 @@
 #include "board/position.h"
 #include "config/runtime.h"
 #include "board/fen.h"
-#include "frontend/report.h"
+#include "frontend/columns.h"
 #include "search/think.h"
 #include "support/capture.h"
 #include "support/pv_check.h"

@@ -3,7 +3,7 @@
 // meant, the new count goes here and into CONTRIBUTING.md.
 #include <gtest/gtest.h>
 
-#include "frontend/report.h"
+#include "frontend/columns.h"
 #include "shell/searchbench.h"
 
 namespace vendolino {

@@ -3,7 +3,7 @@
 // thinking lines in columns on standard output.
 #pragma once
 
-#include "frontend/report.h"
+#include "frontend/columns.h"
 #include "search/think.h"
 
 namespace vendolino::testing {

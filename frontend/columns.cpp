@@ -1,5 +1,5 @@
 // The column form of the thinking lines.
-#include "frontend/report.h"
+#include "frontend/columns.h"
 
 #include <cstdio>
 
