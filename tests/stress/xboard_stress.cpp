@@ -2,6 +2,7 @@
 // force, takebacks, set-up positions, Chess960, analysis, move now), with
 // the commands a careless user adds at any moment; each answer checked.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <regex>
 
@@ -205,7 +206,20 @@ void XbModel::onLine(const std::string& line) {
     static const std::regex columns("^ *[0-9]+ +-?[0-9]+ +[0-9]+ +[0-9]+ *(.*)$");
     std::smatch m;
     if (std::regex_match(line, m, columns)) {
-        const std::vector<std::string> pv = splitWords(m[1]);
+        // The chances, when the ShowWDL option is on, follow the moves as a
+        // comment: "{wdl W D L}", per mille, summing to 1000.
+        std::string moves = m[1];
+        const std::size_t brace = moves.find('{');
+        if (brace != std::string::npos) {
+            int win = -1, draw = -1, loss = -1;
+            char close = 0;
+            if (std::sscanf(moves.c_str() + brace, "{wdl %d %d %d%c", &win, &draw, &loss, &close) != 4 ||
+                close != '}' ||
+                win < 0 || draw < 0 || loss < 0 || win + draw + loss != 1000)
+                check_.violation("column-wdl", line);
+            moves.erase(brace);
+        }
+        const std::vector<std::string> pv = splitWords(moves);
         const int depth = std::atoi(line.c_str());
         const bool laterLine = depth == lineDepth_;
         lineDepth_ = depth;

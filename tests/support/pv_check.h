@@ -25,7 +25,8 @@ namespace vendolino::testing {
 
 // The moves of a thinking line: after "pv" in a UCI info line (none when
 // it has no pv), or after the four number columns of the console and
-// xboard ("12     35    104       5000 e2e4  e7e5  "). Any other line has
+// xboard ("12     35    104       5000 e2e4  e7e5  ", without the chances
+// a setting may add in braces). Any other line has
 // none.
 inline std::vector<std::string> pvMoves(const std::string& line) {
     static const std::regex Columns("^ *-?[0-9]+ +-?[0-9]+ +[0-9]+ +[0-9]+ (.*)$");
@@ -36,6 +37,9 @@ inline std::vector<std::string> pvMoves(const std::string& line) {
         if (at != std::string::npos) tail = line.substr(at + 4);
     } else if (std::regex_match(line, m, Columns)) {
         tail = m[1].str();
+        // The chances a setting may add after the moves, "{wdl W D L}".
+        const std::size_t brace = tail.find('{');
+        if (brace != std::string::npos) tail.erase(brace);
     }
     std::vector<std::string> moves;
     std::istringstream words(tail);
