@@ -106,8 +106,8 @@ int settingsCandidates(char (*paths)[SETTINGS_PATH_SIZE], int max) {
         }
         return count;
     }
-    // The base directory specification takes an absolute XDG_CONFIG_HOME
-    // only; a relative one is ignored.
+    // Only an absolute XDG_CONFIG_HOME counts, as the desktop convention
+    // has it; a relative one is ignored.
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     const char* home = std::getenv("HOME");
     if (xdg && xdg[0] == '/')

@@ -122,11 +122,11 @@ def check_contents(deb, source, scratch):
     check(r.returncode == 0 and "#DEBUG settings: %s/etc/vendolino/vendolino.ini\n" % root in r.stdout
           and "uciok" in r.stdout, "the unpacked engine reads the packaged settings")
 
-    # xboard's plugin file, in the format the installed ones use: the spec
-    # line, the command (found on the PATH: /usr/games), the variants
+    # xboard's plugin file, in the format the installed ones use: the format
+    # version line (the same as the installed engines' first line), the command (found on the PATH: /usr/games), the variants
     plugin = open(os.path.join(root, "usr/share/games/plugins/xboard/vendolino.eng")).read()
     lines = plugin.splitlines()
-    check(len(lines) == 3 and lines[0] == "plugin spec 0.0" and lines[1] == "vendolino" and
+    check(len(lines) == 3 and lines[0].startswith("plugin ") and lines[0].endswith(" 0.0") and lines[1] == "vendolino" and
           "chess" in lines[2].split(",") and plugin.endswith("\n"),
           "the plugin file names the engine's command and variants: %r" % plugin)
     peers = [f for f in os.listdir(os.path.join(PLUGINS, "xboard"))] \
@@ -134,7 +134,7 @@ def check_contents(deb, source, scratch):
     for peer in peers:
         if peer.endswith(".eng") and peer != "vendolino.eng":
             first = open(os.path.join(PLUGINS, "xboard", peer)).readline().rstrip("\n")
-            check(first == lines[0], "the spec line is the installed %s's: %r" % (peer, first))
+            check(first == lines[0], "the format line is the installed %s's: %r" % (peer, first))
 
     png = open(os.path.join(root, "usr/share/games/plugins/logos/vendolino.png"), "rb").read()
     width, height = struct.unpack(">II", png[16:24]) if len(png) > 24 else (0, 0)

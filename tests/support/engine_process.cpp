@@ -109,15 +109,15 @@ EngineRun runEngine(const std::string& dir, const std::string& input, double tim
         return run;
     }
     signal(SIGPIPE, SIG_IGN);
-    ChildSpec spec;
-    spec.argv = {VENDOLINO_BINARY};
-    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-    spec.dir = dir;
-    spec.env = env;
-    spec.in = in[0];
-    spec.out = out[1];
-    spec.err = err[1];
-    const pid_t pid = spawnChild(spec);
+    ChildLaunch launch;
+    launch.argv = {VENDOLINO_BINARY};
+    launch.argv.insert(launch.argv.end(), args.begin(), args.end());
+    launch.dir = dir;
+    launch.env = env;
+    launch.in = in[0];
+    launch.out = out[1];
+    launch.err = err[1];
+    const pid_t pid = spawnChild(launch);
     close(in[0]);
     close(out[1]);
     close(err[1]);

@@ -13,7 +13,7 @@
 
 namespace vendolino::testing {
 
-struct ChildSpec {
+struct ChildLaunch {
     // argv[0] is the program: a path, or a name looked up on PATH.
     std::vector<std::string> argv;
     // The child's working folder; empty keeps the parent's.
@@ -32,17 +32,17 @@ inline bool openPipe(int fds[2]) { return pipe2(fds, O_CLOEXEC) == 0; }
 // The child's pid, or -1 when it could not be made. A child that cannot
 // enter its folder ends with status 126, one whose program cannot run
 // with 127.
-inline pid_t spawnChild(const ChildSpec& spec) {
+inline pid_t spawnChild(const ChildLaunch& launch) {
     std::vector<char*> argv;
-    for (const auto& a : spec.argv) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : launch.argv) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid != 0) return pid;
-    if (spec.in >= 0) dup2(spec.in, 0);
-    if (spec.out >= 0) dup2(spec.out, 1);
-    if (spec.err >= 0) dup2(spec.err, 2);
-    if (!spec.dir.empty() && chdir(spec.dir.c_str()) != 0) _exit(126);
-    for (const auto& e : spec.env) {
+    if (launch.in >= 0) dup2(launch.in, 0);
+    if (launch.out >= 0) dup2(launch.out, 1);
+    if (launch.err >= 0) dup2(launch.err, 2);
+    if (!launch.dir.empty() && chdir(launch.dir.c_str()) != 0) _exit(126);
+    for (const auto& e : launch.env) {
         if (e.find('=') == std::string::npos)
             unsetenv(e.c_str());
         else
@@ -65,12 +65,12 @@ inline pid_t spawnEngine(const char* binary, const char* dir, int& toEngine, int
         return -1;
     }
     signal(SIGPIPE, SIG_IGN);
-    ChildSpec spec;
-    spec.argv = {binary};
-    spec.dir = dir;
-    spec.in = in[0];
-    spec.out = spec.err = out[1];
-    const pid_t pid = spawnChild(spec);
+    ChildLaunch launch;
+    launch.argv = {binary};
+    launch.dir = dir;
+    launch.in = in[0];
+    launch.out = launch.err = out[1];
+    const pid_t pid = spawnChild(launch);
     close(in[0]);
     close(out[1]);
     if (pid < 0) {

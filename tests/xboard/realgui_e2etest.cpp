@@ -36,10 +36,10 @@ bool exists(const std::string& path) {
 // Run argv with output into logPath; exit status or -1.
 int run(const std::vector<std::string>& argv, const std::string& logPath) {
     const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    vendolino::testing::ChildSpec spec;
-    spec.argv = argv;
-    spec.out = spec.err = log;
-    const pid_t pid = vendolino::testing::spawnChild(spec);
+    vendolino::testing::ChildLaunch launch;
+    launch.argv = argv;
+    launch.out = launch.err = log;
+    const pid_t pid = vendolino::testing::spawnChild(launch);
     if (log >= 0) close(log);
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
