@@ -1,10 +1,10 @@
 // Time to depth of the search benchmark's positions with several lines.
 #include "bench/multipv.h"
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 
+#include "bench/helpers.h"
 #include "board/fen.h"
 #include "board/position.h"
 #include "config/params.h"
@@ -30,10 +30,6 @@ public:
     void bestMove(Mossa, Mossa) override {}
 };
 
-double nowSeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 }  // namespace
 
 int benchMultiPV() {
@@ -57,9 +53,9 @@ int benchMultiPV() {
             limits.multiPV = LineCounts[c];
             startClock(limits);
             Silent quiet;
-            const double start = nowSeconds();
+            const double start = wallSeconds();
             think(limits, quiet);
-            const double seconds = nowSeconds() - start;
+            const double seconds = wallSeconds() - start;
             total[c] += seconds;
             nodes[c] += searchNodes;
             std::printf(" %10.3f s", seconds);

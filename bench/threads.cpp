@@ -2,10 +2,10 @@
 #include "bench/threads.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 
+#include "bench/helpers.h"
 #include "config/params.h"
 #include "frontend/columns.h"
 #include "shell/searchbench.h"
@@ -18,10 +18,6 @@ constexpr int ThreadCounts[] = {1, 2, 4, 8};
 constexpr int COUNTS = sizeof ThreadCounts / sizeof ThreadCounts[0];
 constexpr int ROUNDS = 5;
 
-double nowSeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 // The seconds and nodes of each position, measured from the report of the
 // one before it.
 struct ThreadsRun {
@@ -33,7 +29,7 @@ struct ThreadsRun {
 
 void reportPosition(const SearchBenchPosition&, std::uint64_t nodes, void* context) {
     ThreadsRun& run = *static_cast<ThreadsRun*>(context);
-    const double now = nowSeconds();
+    const double now = wallSeconds();
     if (run.next < SEARCH_BENCH_POSITIONS) {
         run.seconds[run.next] = now - run.mark;
         run.nodes[run.next] = nodes;
@@ -71,7 +67,7 @@ int benchThreads() {
     for (int r = 0; r < ROUNDS; ++r) {
         for (int c = 0; c < COUNTS; ++c) {
             engineParams.Threads = ThreadCounts[c];
-            runs[r][c] = ThreadsRun{nowSeconds(), 0, {}, {}};
+            runs[r][c] = ThreadsRun{wallSeconds(), 0, {}, {}};
             ColumnReporter reporter;
             runSearchBench(reporter, reportPosition, &runs[r][c]);
         }
