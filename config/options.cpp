@@ -45,10 +45,10 @@ const OptionRow Rows[] = {
     {.uci = "OwnBook", .kind = K::CHECK, .def = 1, .section = "BOOK", .key = "Book",
      .param = "book:               %i\n", .paramLine = 8, .field = &EngineParams::Book},
     {.uci = "BookFile", .kind = K::TEXT, .textDefault = "book.bin", .section = "BOOK",
-     .key = "BookFile", .param = "bookFile:           %s\n", .paramLine = 7,
+     .key = AS_NAMED, .param = "bookFile:           %s\n", .paramLine = 7,
      .text = [] { return engineParams.BookFile; }, .room = sizeof engineParams.BookFile},
     {.uci = "SyzygyPath", .kind = K::TEXT, .textDefault = "", .section = "TABLEBASE",
-     .key = "SyzygyPath", .param = "SyzygyPath:         %s\n", .paramLine = 11,
+     .key = AS_NAMED, .param = "SyzygyPath:         %s\n", .paramLine = 11,
      .text = [] { return engineParams.SyzygyPath; }, .room = sizeof engineParams.SyzygyPath,
      .effect = OptionEffect::OPEN_TABLEBASES},
     {.uci = "SyzygyProbeLimit", .def = 5, .low = MIN_PROBE_LIMIT, .high = MAX_PROBE_LIMIT,
@@ -57,28 +57,28 @@ const OptionRow Rows[] = {
     {.uci = "Move Overhead", .def = DEFAULT_MOVE_OVERHEAD, .low = 0, .high = MAX_MOVE_OVERHEAD,
      .field = &EngineParams::MoveOverhead},
     {.uci = "Threads", .def = 1, .low = 1, .high = MAX_THREADS, .section = "ENGINE",
-     .key = "Threads", .field = &EngineParams::Threads, .effect = OptionEffect::KEEP_HELPERS},
+     .key = AS_NAMED, .field = &EngineParams::Threads, .effect = OptionEffect::KEEP_HELPERS},
     {.uci = "UCI_Chess960", .kind = K::CHECK, .field = &EngineParams::Chess960,
      .effect = OptionEffect::CASTLING_TEXT},
-    {.uci = "MultiPV", .xboard = "MultiPV", .console = "multipv", .xboardWord = "multipv",
+    {.uci = "MultiPV", .xboard = AS_NAMED, .console = "multipv", .xboardWord = "multipv",
      .feature = XboardFeature::IN_FEATURES, .def = 1, .low = 1, .high = MAX_LINES,
      .section = "ENGINE", .param = "multiPV:            %i\n", .paramLine = 6,
      .shown = ParamShown::ABOVE_ONE, .field = &EngineParams::multiPV},
     {.uci = "UCI_AnalyseMode", .kind = K::CHECK, .field = &EngineParams::AnalyseMode},
     {.uci = "UCI_ShowWDL", .kind = K::CHECK, .field = &EngineParams::UciShowWDL},
-    {.uci = "UCI_LimitStrength", .xboard = "UCI_LimitStrength", .kind = K::CHECK,
+    {.uci = "UCI_LimitStrength", .xboard = AS_NAMED, .kind = K::CHECK,
      .section = "ENGINE", .key = "LimitStrength", .field = &EngineParams::LimitStrength},
-    {.uci = "UCI_Elo", .xboard = "UCI_Elo", .console = "elo", .def = MAX_ELO, .low = MIN_ELO,
+    {.uci = "UCI_Elo", .xboard = AS_NAMED, .console = "elo", .def = MAX_ELO, .low = MIN_ELO,
      .high = MAX_ELO, .section = "ENGINE", .key = "Elo", .field = &EngineParams::Elo},
-    {.uci = "Skill Level", .xboard = "Skill Level", .console = "skill", .def = SKILL_LEVEL_MAX,
+    {.uci = "Skill Level", .xboard = AS_NAMED, .console = "skill", .def = SKILL_LEVEL_MAX,
      .low = 0, .high = SKILL_LEVEL_MAX, .section = "ENGINE", .key = "SkillLevel",
      .field = &EngineParams::SkillLevel},
-    {.uci = "Strength Seed", .xboard = "Strength Seed", .def = 0, .low = 0,
+    {.uci = "Strength Seed", .xboard = AS_NAMED, .def = 0, .low = 0,
      .high = MAX_STRENGTH_SEED, .section = "ENGINE", .key = "StrengthSeed",
      .field = &EngineParams::StrengthSeed},
     // The settings no UCI option reaches.
     {.xboard = "ShowWDL", .console = "showwdl", .kind = K::CHECK, .section = "ENGINE",
-     .key = "ShowWDL", .field = &EngineParams::ShowWDL},
+     .key = AS_NAMED, .field = &EngineParams::ShowWDL},
     {.console = "sd", .def = MAX_PLY, .low = 2, .high = MAX_PLY, .section = "ENGINE",
      .key = "MaxDepth", .param = "MaxDepht:           %i\n", .paramLine = 1,
      .field = &EngineParams::MaxDepth},
@@ -159,7 +159,7 @@ const OptionRow* findUciOption(const char* name, std::size_t length) {
 
 const OptionRow* findXboardOption(const char* name, std::size_t length) {
     for (const OptionRow& r : OptionRows)
-        if (sameLetters(name, length, r.xboard)) return &r;
+        if (sameLetters(name, length, xboardName(r))) return &r;
     return nullptr;
 }
 

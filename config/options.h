@@ -45,9 +45,14 @@ enum class ParamShown : std::uint8_t { ALWAYS, ABOVE_ONE };
 // line of the protocol's features.
 enum class XboardFeature : std::uint8_t { OWN_LINE, IN_FEATURES };
 
+// Written as a row's xboard name or INI key: the name the row has already
+// (its UCI name; for the key, its UCI or else its xboard name), so that
+// each name is written once. Read them through xboardName and iniKey.
+constexpr const char* AS_NAMED = "";
+
 struct OptionRow {
     const char* uci = nullptr;      // UCI option name; nullptr where UCI does not offer it
-    const char* xboard = nullptr;   // xboard option feature name
+    const char* xboard = nullptr;   // xboard option feature name, or AS_NAMED
     const char* console = nullptr;  // the console's command word (xboard's too for sd, st, memory)
     // The word xboard's answers to option NAME=VALUE use in place of
     // "option NAME" (multipv: "#DEBUG multipv:3"); nullptr for the latter.
@@ -57,7 +62,7 @@ struct OptionRow {
     std::int32_t def = 0, low = 0, high = 1;
     const char* textDefault = nullptr;  // the default of a TEXT row
     const char* section = nullptr;      // INI section, and param's heading
-    const char* key = nullptr;          // INI key; nullptr where the file does not set it
+    const char* key = nullptr;          // INI key, or AS_NAMED; nullptr where the file does not set it
     IniRule rule = IniRule::RANGE;
     // param's line: a printf format of the value (%i, or %s for text);
     // paramLine orders the listing (0: not shown); the value shown is
@@ -79,6 +84,14 @@ struct OptionRow {
 
 // Every row, in the order of UCI's option lines.
 extern const std::span<const OptionRow> OptionRows;
+
+// The row's xboard name and INI key (nullptr for none).
+inline const char* xboardName(const OptionRow& r) {
+    return r.xboard && !r.xboard[0] ? r.uci : r.xboard;
+}
+inline const char* iniKey(const OptionRow& r) {
+    return r.key && !r.key[0] ? (r.uci ? r.uci : xboardName(r)) : r.key;
+}
 
 // The row of that UCI or xboard name (any case of its letters), or of that
 // console word; nullptr for none.

@@ -21,8 +21,8 @@ bool within(std::int32_t value, std::int32_t low, std::int32_t high) {
 }
 
 std::int32_t fileNumber(const OptionRow& r, const char* fileName) {
-    if (r.kind == OptionKind::CHECK) return iniGetBool(r.section, r.key, r.def, fileName);
-    const std::int32_t v = iniGetInteger(r.section, r.key, r.def, fileName);
+    if (r.kind == OptionKind::CHECK) return iniGetBool(r.section, iniKey(r), r.def, fileName);
+    const std::int32_t v = iniGetInteger(r.section, iniKey(r), r.def, fileName);
     switch (r.rule) {
         case IniRule::RANGE: return within(v, r.low, r.high) ? v : r.def;
         case IniRule::POSITIVE: return v > 0 ? v : r.def;  // a table of no megabytes cannot be used
@@ -39,7 +39,7 @@ void readParams(const char* fileName) {
     for (const OptionRow& r : OptionRows) {
         if (!r.key) continue;
         if (r.kind == OptionKind::TEXT)
-            iniGetString(r.section, r.key, r.textDefault, r.text(), int(r.room), fileName);
+            iniGetString(r.section, iniKey(r), r.textDefault, r.text(), int(r.room), fileName);
         else
             storeOption(r, fileNumber(r, fileName));
     }

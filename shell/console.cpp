@@ -86,8 +86,9 @@ void cmdNoPost(const char*) { engineParams.PostThinking = 0; }
 void cmdShowWdl(const char* line) {
     const char* value = argumentOf(line, "showwdl");
     if (std::strcmp(value, "on") == 0 || std::strcmp(value, "off") == 0) {
-        setOption(*findCommandOption("showwdl"), value[1] == 'n' ? 1 : 0);
-        std::printf("ShowWDL set to %s\n", value);
+        const OptionRow& row = *findCommandOption("showwdl");
+        setOption(row, value[1] == 'n' ? 1 : 0);
+        std::printf("%s set to %s\n", xboardName(row), value);
     } else {
         std::printf("Error: insert showwdl on or showwdl off\n");
     }

@@ -19,9 +19,9 @@ std::string featureText(const OptionRow& row) {
     char text[160];
     const std::int32_t value = optionValue(row);
     if (row.kind == OptionKind::CHECK)
-        std::snprintf(text, sizeof text, "%s -check %d", row.xboard, value ? 1 : 0);
+        std::snprintf(text, sizeof text, "%s -check %d", xboardName(row), value ? 1 : 0);
     else
-        std::snprintf(text, sizeof text, "%s -spin %d %d %d", row.xboard,
+        std::snprintf(text, sizeof text, "%s -spin %d %d %d", xboardName(row),
                       int(clampTo<std::int32_t>(value, row.low, row.high)), int(row.low), int(row.high));
     return text;
 }
@@ -36,7 +36,7 @@ void printTwice(const char* text) {
 void printOptionFeatures(const char* features) {
     std::string inside;
     for (const OptionRow& r : OptionRows) {
-        if (!r.xboard) continue;
+        if (!xboardName(r)) continue;
         if (r.feature == XboardFeature::OWN_LINE)
             std::printf("feature option=\"%s\"\n", featureText(r).c_str());
         else
@@ -56,7 +56,7 @@ void optionCommand(const char* text) {
     }
     // Its own word ("#DEBUG multipv:3"), or "option" and the name.
     const char* kind = row->xboardWord ? row->xboardWord : "option";
-    const char* name = row->xboardWord ? row->xboardWord : row->xboard;
+    const char* name = row->xboardWord ? row->xboardWord : xboardName(*row);
     std::int32_t value = 0;
     const char* end = nullptr;
     if (!readNumber(equals + 1, value, &end) || *end != '\0' || !setOption(*row, value)) {
@@ -68,7 +68,7 @@ void optionCommand(const char* text) {
     if (row->xboardWord)
         std::printf("#DEBUG %s:%d\n", row->xboardWord, int(value));
     else
-        std::printf("#DEBUG option %s:%d\n", row->xboard, int(value));
+        std::printf("#DEBUG option %s:%d\n", xboardName(*row), int(value));
 }
 
 }  // namespace vendolino
