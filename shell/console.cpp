@@ -444,6 +444,20 @@ void playUserMove(const char* line) {
     engineTurn();
 }
 
+// "WORD N" for a number setting of the table whose console word has no
+// command of its own above (a new setting reaches the console so; a word
+// the table above catches, as every word starting with w, p or s, does
+// not).
+bool tableSetting(const char* line) {
+    for (const OptionRow& r : OptionRows) {
+        if (!r.console || r.kind != OptionKind::SPIN || !matchesWord(line, r.console, PREFIX)) continue;
+        const std::string set = std::string(r.uci ? r.uci : r.console) + " set with value %d\n";
+        settingCommand(line, r.console, {set.c_str(), NUMBER_BETWEEN});
+        return true;
+    }
+    return false;
+}
+
 void runLine(const char* line) {
     for (const Command& c : Commands) {
         if (!matchesWord(line, c.word, c.match)) continue;
@@ -451,6 +465,7 @@ void runLine(const char* line) {
         if (c.action) c.action(line);
         return;
     }
+    if (tableSetting(line)) return;
     if (looksLikeMove(line)) {
         playUserMove(line);
         return;
