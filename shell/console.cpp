@@ -113,7 +113,9 @@ void cmdForce(const char*) { engineParams.engineSide = SIDE_NONE; }
 // changes nothing.
 constexpr const char* NUMBER_BETWEEN = "Error: insert a number between %d and %d \n";
 
-void cmdDepth(const char* line) { settingCommand(line, "sd", {"Depth set with value %d PLY\n", NUMBER_BETWEEN}); }
+void cmdDepth(const char* line) {
+    settingCommand(line, "sd", {"Depth set with value %d PLY\n", NUMBER_BETWEEN});
+}
 
 void cmdMoveTime(const char* line) {
     settingCommand(line, "st", {"Time control set with value %d sec\n", "Error: insert a number > 0 \n"});
@@ -138,14 +140,17 @@ void cmdSetBoard(const char* line) {
     std::printf("FEN load Error\n");
 }
 
-void cmdMultiPV(const char* line) { settingCommand(line, "multipv", {"MultiPV set with value %d\n", NUMBER_BETWEEN}); }
+void cmdMultiPV(const char* line) {
+    settingCommand(line, "multipv", {"MultiPV set with value %d\n", NUMBER_BETWEEN});
+}
 
 void cmdMemory(const char* line) { settingCommand(line, "memory", {nullptr, NUMBER_BETWEEN}); }
 
 // elo N plays at about N Elo (UCI_Elo, with the limit on); skill N at skill
 // level N (the limit off).
 void cmdElo(const char* line) {
-    if (settingCommand(line, "elo", {"Elo set with value %d\n", NUMBER_BETWEEN})) engineParams.LimitStrength = 1;
+    if (settingCommand(line, "elo", {"Elo set with value %d\n", NUMBER_BETWEEN}))
+        engineParams.LimitStrength = 1;
 }
 
 void cmdSkill(const char* line) {

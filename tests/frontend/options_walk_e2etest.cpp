@@ -112,6 +112,14 @@ std::string lineOf(const std::vector<std::string>& listing, const OptionRow& r) 
     return "";
 }
 
+bool setByBaseIni(const OptionRow& r) {
+    return r.key && std::string(BaseIni).find("\n" + std::string(iniKey(r)) + "=") != std::string::npos;
+}
+
+std::string setoption(const OptionRow& r, const std::string& value) {
+    return "setoption name " + std::string(r.uci) + (value.empty() ? "" : " value " + value) + "\n";
+}
+
 EngineRun run(const std::string& ini, const std::string& input) {
     const std::string dir = makeScratchDir();
     writeFile(dir, "vendolino.ini", ini);
@@ -122,24 +130,24 @@ EngineRun run(const std::string& ini, const std::string& input) {
 }
 
 TEST(OptionsWalk, UciListsSetsClampsAndKeepsEveryRow) {
+    // The walk value of every option, then a number below and one above
+    // each range, then a check's value that is neither true nor false, with
+    // a listing after each.
     std::string input = "uci\n";
     for (const OptionRow& r : OptionRows) {
         if (!r.uci) continue;
-        input += std::string("setoption name ") + r.uci;
-        if (r.kind == OptionKind::TEXT) input += std::string(" value ") + WalkText;
-        if (r.kind == OptionKind::CHECK || r.kind == OptionKind::SPIN)
-            input += r.kind == OptionKind::CHECK ? (walkValue(r) ? " value true" : " value false")
-                                                 : " value " + std::to_string(walkValue(r));
-        input += "\n";
+        std::string value = r.kind == OptionKind::TEXT ? WalkText : std::to_string(walkValue(r));
+        if (r.kind == OptionKind::CHECK) value = walkValue(r) ? "true" : "false";
+        input += setoption(r, r.kind == OptionKind::BUTTON ? "" : value);
     }
     input += "uci\n";
     for (const OptionRow& r : OptionRows)
-        if (r.uci && hasLowSide(r)) input += std::string("setoption name ") + r.uci + " value " + std::to_string(r.low - 1LL) + "\n";
+        if (r.uci && hasLowSide(r)) input += setoption(r, std::to_string(r.low - 1LL));
     input += "uci\n";
     for (const OptionRow& r : OptionRows)
-        if (r.uci && hasHighSide(r)) input += std::string("setoption name ") + r.uci + " value " + std::to_string(r.high + 1LL) + "\n";
+        if (r.uci && hasHighSide(r)) input += setoption(r, std::to_string(r.high + 1LL));
     for (const OptionRow& r : OptionRows)
-        if (r.uci && r.kind == OptionKind::CHECK) input += std::string("setoption name ") + r.uci + " value maybe\n";
+        if (r.uci && r.kind == OptionKind::CHECK) input += setoption(r, "maybe");
     input += "uci\nquit\n";
     const EngineRun e = run(BaseIni, input);
     const auto listings = uciListings(e.out);
@@ -152,11 +160,16 @@ TEST(OptionsWalk, UciListsSetsClampsAndKeepsEveryRow) {
         const std::string first = lineOf(listings[0], r);
         ASSERT_FALSE(first.empty()) << "not listed";
         if (r.kind == OptionKind::SPIN || r.kind == OptionKind::CHECK) {
-            const bool fromFile = r.key && std::string(BaseIni).find(std::string(iniKey(r)) + "=") != std::string::npos;
-            if (!fromFile) {
+            if (!setByBaseIni(r)) {
                 EXPECT_EQ(first, uciLine(r, r.def));
             }
-            EXPECT_EQ(first.substr(0, first.find(" default")), uciLine(r, 0).substr(0, first.find(" default")));
+            // Its kind and range, whatever it starts from.
+            const std::string shape = uciLine(r, 0);
+            const std::size_t from = shape.find(" default"), to = shape.find(" min");
+            EXPECT_EQ(first.substr(0, from), shape.substr(0, from));
+            if (to != std::string::npos) {
+                EXPECT_EQ(first.substr(first.find(" min")), shape.substr(to));
+            }
         }
         if (r.kind == OptionKind::BUTTON) {
             EXPECT_EQ(first, uciLine(r, 0));
@@ -230,9 +243,8 @@ TEST(OptionsWalk, XboardListsSetsRefusesAndKeepsEveryRow) {
     for (const OptionRow& r : OptionRows) {
         if (!xboardName(r)) continue;
         SCOPED_TRACE(xboardName(r));
-        const std::int32_t start = r.key && std::string(BaseIni).find(iniKey(r)) != std::string::npos ? -1 : r.def;
-        if (start >= 0) {
-            EXPECT_NE(blocks[0].find(featureOf(r, start)), std::string::npos) << blocks[0];
+        if (!setByBaseIni(r)) {
+            EXPECT_NE(blocks[0].find(featureOf(r, r.def)), std::string::npos) << blocks[0];
         }
         const std::int32_t v = walkValue(r);
         const std::string word = r.xboardWord ? r.xboardWord : std::string("option ") + xboardName(r);
