@@ -34,6 +34,15 @@ struct EngineParams {
     std::int32_t Elo;
     std::int32_t SkillLevel;
     std::int32_t StrengthSeed;
+    // The UCI session's settings, at their defaults at every UCI entry:
+    // the GUI's Ponder switch, the milliseconds kept back from every clock
+    // (Move Overhead), Chess960 castling, the analysis mode and the chances
+    // in UCI's info lines (UCI_ShowWDL).
+    std::int32_t Ponder;
+    std::int32_t MoveOverhead;
+    std::int32_t Chess960;
+    std::int32_t AnalyseMode;
+    std::int32_t UciShowWDL;
 
     // Run-time state, never read from the file. Fields the ponder and input
     // threads share are atomic.
@@ -88,9 +97,10 @@ constexpr std::uint64_t hashEntriesFor(std::int64_t megabytes) {
     return std::uint64_t(megabytes) * HASH_ENTRIES_PER_MB;
 }
 
-// Read every setting from the named INI file (defaults where it is missing).
+// Read every setting of the table (config/options.h) that has a key from
+// the named INI file (defaults where it is missing).
 void readParams(const char* fileName);
-// Print the current settings (console command param).
+// Print the current settings the table shows (console command param).
 void showParams();
 
 }  // namespace vendolino

@@ -1,7 +1,6 @@
 // The console: its command table, the test positions and the engine's turn.
 #include "shell/console.h"
 
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,8 +21,8 @@
 #include "eval/pawns.h"
 #include "frontend/annotate.h"
 #include "frontend/input.h"
-#include "frontend/levels.h"
 #include "frontend/movetime.h"
+#include "frontend/options.h"
 #include "frontend/columns.h"
 #include "frontend/session.h"
 #include "board/perft.h"
@@ -87,8 +86,9 @@ void cmdNoPost(const char*) { engineParams.PostThinking = 0; }
 void cmdShowWdl(const char* line) {
     const char* value = argumentOf(line, "showwdl");
     if (std::strcmp(value, "on") == 0 || std::strcmp(value, "off") == 0) {
-        engineParams.ShowWDL = value[1] == 'n' ? 1 : 0;
-        std::printf("ShowWDL set to %s\n", value);
+        const OptionRow& row = *findCommandOption("showwdl");
+        setOption(row, value[1] == 'n' ? 1 : 0);
+        std::printf("%s set to %s\n", xboardName(row), value);
     } else {
         std::printf("Error: insert showwdl on or showwdl off\n");
     }
@@ -109,25 +109,16 @@ void cmdGo(const char*) {
 
 void cmdForce(const char*) { engineParams.engineSide = SIDE_NONE; }
 
+// The setting commands' answers; a number out of the setting's range
+// changes nothing.
+constexpr const char* NUMBER_BETWEEN = "Error: insert a number between %d and %d \n";
+
 void cmdDepth(const char* line) {
-    std::int32_t v = 0;
-    if (wordNumber(line, "sd", v) && v >= 2 && v <= MAX_PLY) {
-        engineParams.MaxDepth = v;
-        std::printf("Depth set with value %d PLY\n", v);
-    } else {
-        std::printf("Error: insert a number between 2 and %d \n", MAX_PLY);
-    }
+    settingCommand(line, "sd", {"Depth set with value %d PLY\n", NUMBER_BETWEEN});
 }
 
 void cmdMoveTime(const char* line) {
-    std::int32_t v = 0;
-    if (wordNumber(line, "st", v) && v >= 1) {
-        // centiseconds, held below the 32-bit bound
-        timeControl.moveTimeLimit = v > INT_MAX / 100 ? INT_MAX : v * 100;
-        std::printf("Time control set with value %d sec\n", v);
-    } else {
-        std::printf("Error: insert a number > 0 \n");
-    }
+    settingCommand(line, "st", {"Time control set with value %d sec\n", "Error: insert a number > 0 \n"});
 }
 
 // A new game from the FEN; a FEN that does not load leaves the game the
@@ -150,40 +141,22 @@ void cmdSetBoard(const char* line) {
 }
 
 void cmdMultiPV(const char* line) {
-    std::int32_t v = 0;
-    if (wordNumber(line, "multipv", v) && v >= 1 && v <= MAX_LINES) {
-        engineParams.multiPV = v;
-        std::printf("MultiPV set with value %d\n", v);
-    } else {
-        std::printf("Error: insert a number between 1 and %d \n", int(MAX_LINES));
-    }
+    settingCommand(line, "multipv", {"MultiPV set with value %d\n", NUMBER_BETWEEN});
 }
 
-void cmdMemory(const char* line) {
-    std::int32_t v = 0;
-    if (wordNumber(line, "memory", v) && v >= MIN_HASH_MB && v <= MAX_HASH_MB) {
-        resizeHash(v);
-    } else {
-        std::printf("Error: insert a number between %d and %d \n", int(MIN_HASH_MB), int(MAX_HASH_MB));
-    }
-}
+void cmdMemory(const char* line) { settingCommand(line, "memory", {nullptr, NUMBER_BETWEEN}); }
 
 // elo N plays at about N Elo (UCI_Elo, with the limit on); skill N at skill
-// level N (the limit off). Out of range, nothing changes.
-void setLevel(const char* line, const char* word, const char* optionName, std::int32_t limit,
-              const char* shown) {
-    const LevelOption& o = *findLevelOption(optionName, std::strlen(optionName));
-    std::int32_t v = 0;
-    if (wordNumber(line, word, v) && setLevelOption(o, v)) {
-        engineParams.LimitStrength = limit;
-        std::printf("%s set with value %d\n", shown, int(v));
-    } else {
-        std::printf("Error: insert a number between %d and %d \n", int(o.low), int(o.high));
-    }
+// level N (the limit off).
+void cmdElo(const char* line) {
+    if (settingCommand(line, "elo", {"Elo set with value %d\n", NUMBER_BETWEEN}))
+        engineParams.LimitStrength = 1;
 }
 
-void cmdElo(const char* line) { setLevel(line, "elo", "UCI_Elo", 1, "Elo"); }
-void cmdSkill(const char* line) { setLevel(line, "skill", "Skill Level", 0, "Skill level"); }
+void cmdSkill(const char* line) {
+    if (settingCommand(line, "skill", {"Skill level set with value %d\n", NUMBER_BETWEEN}))
+        engineParams.LimitStrength = 0;
+}
 
 void cmdHard(const char*) {
     std::printf("#DEBUG Pondering ON\n");
@@ -476,6 +449,20 @@ void playUserMove(const char* line) {
     engineTurn();
 }
 
+// "WORD N" for a number setting of the table whose console word has no
+// command of its own above (a new setting reaches the console so; a word
+// the table above catches, as every word starting with w, p or s, does
+// not).
+bool tableSetting(const char* line) {
+    for (const OptionRow& r : OptionRows) {
+        if (!r.console || r.kind != OptionKind::SPIN || !matchesWord(line, r.console, PREFIX)) continue;
+        const std::string set = std::string(r.uci ? r.uci : r.console) + " set with value %d\n";
+        settingCommand(line, r.console, {set.c_str(), NUMBER_BETWEEN});
+        return true;
+    }
+    return false;
+}
+
 void runLine(const char* line) {
     for (const Command& c : Commands) {
         if (!matchesWord(line, c.word, c.match)) continue;
@@ -483,6 +470,7 @@ void runLine(const char* line) {
         if (c.action) c.action(line);
         return;
     }
+    if (tableSetting(line)) return;
     if (looksLikeMove(line)) {
         playUserMove(line);
         return;

@@ -18,10 +18,10 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "book/book.h"
+#include "config/options.h"
 #include "config/params.h"
 #include "config/runtime.h"
 #include "frontend/input.h"
-#include "frontend/levels.h"
 #include "frontend/columns.h"
 #include "frontend/session.h"
 #include "board/perft.h"
@@ -33,6 +33,7 @@
 #include "search/timectl.h"
 #include "search/tt.h"
 #include "tablebase/registry.h"
+#include "uci/options.h"
 #include "uci/output.h"
 
 namespace vendolino {
@@ -41,10 +42,6 @@ namespace {
 
 constexpr const char* ENGINE_AUTHOR = "the vendolino developers";
 
-constexpr int MIN_PROBE_LIMIT = 3;
-constexpr int MAX_PROBE_LIMIT = 7;
-constexpr int DEFAULT_MOVE_OVERHEAD = 100;
-constexpr int MAX_MOVE_OVERHEAD = 5000;
 // The book is asked while the engine has played at most this many moves.
 constexpr int BOOK_MOVES = 20;
 // Longest command line kept; the rest of a longer line is dropped.
@@ -62,19 +59,14 @@ struct GoRequest {
     Mossa searchMoves[MAX_ROOT_MOVES];
 };
 
-// Settings of the UCI session beside engineParams.
+// The UCI session's state beside its settings (engineParams, the options'
+// table).
 struct UciOptions {
-    int moveOverhead = DEFAULT_MOVE_OVERHEAD;
-    int ponderOption = 0;
     int debug = 0;
     std::int32_t maxDepthSetting = MAX_PLY;
     std::int32_t moveTimeSetting = NO_TIME_LIMIT;
     // Plies of the last position command's move list.
     int pliesFromStart = 0;
-    int multiPV = 1;
-    int analyseMode = 0;
-    // UCI_ShowWDL: the chances in every scored info line.
-    int showWdl = 0;
 };
 
 UciOptions options;
@@ -92,13 +84,6 @@ bool pondering = false;
 LagMemory lagMemory;
 // The limits a ponder search takes on at ponderhit, worked out at its go.
 std::int32_t ponderMoveLimit = 0, ponderPlanned = 0, ponderHard = 0;
-
-bool sameWord(const std::string& a, const char* b) {
-    if (a.size() != std::strlen(b)) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
-    return true;
-}
 
 // Coordinate text of m in the current position, without the blank that
 // stands for no promotion.
@@ -179,7 +164,7 @@ void UciReporter::completedLine(const SearchLine& line) {
     text += std::string(" score ") + scoreText;
     if (line.bound == Bound::LOWER) text += " lowerbound";
     if (line.bound == Bound::UPPER) text += " upperbound";
-    if (options.showWdl) {
+    if (engineParams.UciShowWDL) {
         const WinDrawLoss w = wdlOfLine(line);
         text += " wdl " + std::to_string(w.win) + " " + std::to_string(w.draw) + " " + std::to_string(w.loss);
     }
@@ -273,7 +258,7 @@ void applyTimeLimits(const GoRequest& r, SearchLimits& l) {
     l.allocatedTime = NO_TIME_LIMIT;
     l.plannedMs = l.hardMs = NO_MS_LIMIT;
     if (r.movetime >= 0) {
-        const std::int64_t cut = r.movetime - options.moveOverhead;
+        const std::int64_t cut = r.movetime - engineParams.MoveOverhead;
         l.hardMs = msLimit(cut > r.movetime / 2 ? cut : r.movetime / 2);
     }
     if (hasClock(r)) {
@@ -286,7 +271,7 @@ void applyTimeLimits(const GoRequest& r, SearchLimits& l) {
         // Move Overhead, or more when the GUI took more than the plan
         // lately.
         const std::int64_t lag = learnLag(lagMemory, clock.own, r.black, options.pliesFromStart);
-        clock.overhead = lag > options.moveOverhead ? lag : options.moveOverhead;
+        clock.overhead = lag > engineParams.MoveOverhead ? lag : engineParams.MoveOverhead;
         const MsBudget b = allocateMs(timeControl, clock);
         rememberMove(lagMemory, clock.own, clock.increment, b.planned, r.black, options.pliesFromStart);
         l.plannedMs = msLimit(b.planned);
@@ -453,7 +438,7 @@ void goCommand(Words& words) {
     if (playBookMove(r)) return;
 
     limits = searchLimitsOf(r);
-    limits.multiPV = options.multiPV;
+    limits.multiPV = clampTo<int>(engineParams.multiPV, 1, MAX_LINES);
 
     // Nothing but a ponder or an open search waits for the GUI's word.
     const bool waits = r.infinite || r.ponder || !limited(r);
@@ -567,141 +552,6 @@ void positionCommand(Words& words) {
     }
 }
 
-// --- options ---------------------------------------------------------------
-
-void showOptions() {
-    const int hash = clampTo<int>(engineParams.HashSize, MIN_HASH_MB, MAX_HASH_MB);
-    sendLine("option name Hash type spin default %d min %d max %d", hash, MIN_HASH_MB, MAX_HASH_MB);
-    sendLine("option name Clear Hash type button");
-    sendLine("option name Ponder type check default %s", options.ponderOption ? "true" : "false");
-    sendLine("option name OwnBook type check default %s", engineParams.Book ? "true" : "false");
-    sendLine("option name BookFile type string default %s",
-             engineParams.BookFile[0] ? engineParams.BookFile : "<empty>");
-    sendLine("option name SyzygyPath type string default %s",
-             engineParams.SyzygyPath[0] ? engineParams.SyzygyPath : "<empty>");
-    sendLine("option name SyzygyProbeLimit type spin default %d min %d max %d",
-             clampTo<int>(engineParams.SyzygyMen, MIN_PROBE_LIMIT, MAX_PROBE_LIMIT), MIN_PROBE_LIMIT,
-             MAX_PROBE_LIMIT);
-    sendLine("option name Move Overhead type spin default %d min 0 max %d", options.moveOverhead,
-             MAX_MOVE_OVERHEAD);
-    sendLine("option name Threads type spin default %d min 1 max %d", engineParams.Threads, MAX_THREADS);
-    sendLine("option name UCI_Chess960 type check default false");
-    sendLine("option name MultiPV type spin default 1 min 1 max %d", MAX_LINES);
-    sendLine("option name UCI_AnalyseMode type check default false");
-    sendLine("option name UCI_ShowWDL type check default false");
-    for (const LevelOption& o : LevelOptions) {
-        const std::int32_t value = engineParams.*o.field;
-        if (o.check)
-            sendLine("option name %s type check default %s", o.name, value ? "true" : "false");
-        else
-            sendLine("option name %s type spin default %d min %d max %d", o.name, int(value),
-                     int(o.low), int(o.high));
-    }
-}
-
-bool readBool(const std::string& value, int& out) {
-    if (sameWord(value, "true")) {
-        out = 1;
-        return true;
-    }
-    if (sameWord(value, "false")) {
-        out = 0;
-        return true;
-    }
-    return false;
-}
-
-// A check option named `label`: refused unless true or false.
-bool readCheck(const char* label, const std::string& value, int& field) {
-    if (readBool(value, field)) return true;
-    sendInfo("%s needs true or false", label);
-    return false;
-}
-
-// A number option: clamped into its range, refused when not a number.
-bool readSpin(const std::string& name, const std::string& value, int lo, int hi, int& out) {
-    std::int64_t v = 0;
-    if (!wholeNumber(value, v)) {
-        sendInfo("%s needs a number, not \"%s\"", name.c_str(), value.c_str());
-        return false;
-    }
-    out = clampTo<int>(v, lo, hi);
-    if (out != v) sendInfo("%s %lld is out of range, set to %d", name.c_str(), static_cast<long long>(v), out);
-    return true;
-}
-
-bool readText(const std::string& name, const std::string& value, char* field, std::size_t room) {
-    const std::string text = sameWord(value, "<empty>") ? std::string() : value;
-    if (text.size() >= room) {
-        sendInfo("%s is longer than %d characters, unchanged", name.c_str(), int(room - 1));
-        return false;
-    }
-    std::memcpy(field, text.c_str(), text.size() + 1);
-    return true;
-}
-
-void setoptionCommand(Words& words) {
-    finishSearch();
-    std::string word, name, value;
-    if (!words.next(word) || word != "name") {
-        sendInfo("setoption needs a name");
-        return;
-    }
-    bool inValue = false;
-    while (words.next(word)) {
-        if (!inValue && word == "value") {
-            inValue = true;
-            continue;
-        }
-        std::string& target = inValue ? value : name;
-        if (!target.empty()) target += ' ';
-        target += word;
-    }
-    EngineParams& ep = engineParams;
-    int n = 0;
-    if (sameWord(name, "Hash")) {
-        if (readSpin(name, value, MIN_HASH_MB, MAX_HASH_MB, n)) resizeHash(n);
-    } else if (sameWord(name, "Clear Hash")) {
-        hashClear(ep.hashEntries);
-    } else if (sameWord(name, "Ponder")) {
-        readCheck("Ponder", value, options.ponderOption);
-    } else if (sameWord(name, "OwnBook")) {
-        readCheck("OwnBook", value, ep.Book);
-    } else if (sameWord(name, "BookFile")) {
-        readText(name, value, ep.BookFile, sizeof ep.BookFile);
-    } else if (sameWord(name, "SyzygyPath")) {
-        if (readText(name, value, ep.SyzygyPath, sizeof ep.SyzygyPath)) {
-            ep.Syzygy = ep.SyzygyPath[0] ? 1 : 0;
-            initTablebases(ep.SyzygyPath);
-        }
-    } else if (sameWord(name, "SyzygyProbeLimit")) {
-        if (readSpin(name, value, MIN_PROBE_LIMIT, MAX_PROBE_LIMIT, n)) ep.SyzygyMen = n;
-    } else if (sameWord(name, "Move Overhead")) {
-        if (readSpin(name, value, 0, MAX_MOVE_OVERHEAD, n)) options.moveOverhead = n;
-    } else if (sameWord(name, "Threads")) {
-        if (readSpin(name, value, 1, MAX_THREADS, n)) {
-            ep.Threads = n;
-            keepHelpers();
-        }
-    } else if (sameWord(name, "UCI_Chess960")) {
-        if (readCheck("UCI_Chess960", value, n))
-            castlingText = n ? CASTLING_KING_TAKES_ROOK : CASTLING_STANDARD;
-    } else if (sameWord(name, "MultiPV")) {
-        if (readSpin(name, value, 1, MAX_LINES, n)) options.multiPV = n;
-    } else if (sameWord(name, "UCI_AnalyseMode")) {
-        readCheck("UCI_AnalyseMode", value, options.analyseMode);
-    } else if (sameWord(name, "UCI_ShowWDL")) {
-        readCheck("UCI_ShowWDL", value, options.showWdl);
-    } else if (const LevelOption* level = findLevelOption(name.c_str(), name.size())) {
-        if (level->check)
-            readCheck(level->name, value, ep.*level->field);
-        else if (readSpin(name, value, level->low, level->high, n))
-            setLevelOption(*level, n);
-    } else {
-        sendInfo("unknown option %s", name.c_str());
-    }
-}
-
 // --- eval ------------------------------------------------------------------
 
 // eval: the console's table of the evaluation terms of the current position
@@ -781,6 +631,7 @@ bool uciCommand(const std::string& line) {
     } else if (word == "ponderhit") {
         ponderhitCommand();
     } else if (word == "setoption") {
+        finishSearch();
         setoptionCommand(words);
     } else if (word == "eval") {
         evalCommand();
@@ -806,6 +657,7 @@ void uciLoop(const char* firstLine) {
     ep.xboardMode = 0;
     ep.PostThinking = 1;
     options = UciOptions();
+    resetUciSessionOptions();
     castlingText = CASTLING_STANDARD;
     options.maxDepthSetting = ep.MaxDepth >= 1 && ep.MaxDepth <= MAX_PLY ? ep.MaxDepth : MAX_PLY;
     options.moveTimeSetting = timeControl.maxTime > 0 ? timeControl.maxTime : NO_TIME_LIMIT;

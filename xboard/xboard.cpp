@@ -15,13 +15,14 @@
 #include "config/params.h"
 #include "config/runtime.h"
 #include "frontend/input.h"
-#include "frontend/levels.h"
 #include "frontend/movetime.h"
+#include "frontend/options.h"
 #include "frontend/session.h"
 #include "frontend/gameend.h"
 #include "search/think.h"
 #include "search/tt.h"
 #include "xboard/commands.h"
+#include "xboard/options.h"
 #include "xboard/threads.h"
 
 namespace vendolino {
@@ -48,11 +49,6 @@ struct PonderAnswer {
 PonderAnswer ponderAnswer{};
 
 std::int32_t clamp32(long long v) { return clampTo<std::int32_t>(v, INT32_MIN, INT32_MAX); }
-
-void printTwice(const char* text) {
-    std::printf("%s\n", text);
-    std::printf("tellusererror %s\n", text);
-}
 
 // The legal move of the current position with the squares and promotion
 // of m, or the first legal move when m is none of them, or 0 when there is
@@ -342,20 +338,12 @@ void analyze() {
 
 int cmdProtover(const char*) {
     // The options the GUI may set come before the features' end.
-    for (const LevelOption& o : LevelOptions) {
-        const int value = int(engineParams.*o.field);
-        if (o.check)
-            std::printf("feature option=\"%s -check %d\"\n", o.name, value);
-        else
-            std::printf("feature option=\"%s -spin %d %d %d\"\n", o.name, value, int(o.low),
-                        int(o.high));
-    }
-    std::printf("feature option=\"ShowWDL -check %d\"\n", engineParams.ShowWDL ? 1 : 0);
-    std::printf(
-        "feature ping=1 setboard=1 debug=1 playother=0 analyze=1 colors=0 usermove=1 "
-        "memory=1 time=1 reuse=0 myname=\"%s\" name=1 variants=\"normal,fischerandom\" exclude=1 "
-        "option=\"MultiPV -spin 1 1 %d\" done=1\n",
-        ENGINE_NAME, int(MAX_LINES));
+    char features[256];
+    std::snprintf(features, sizeof features,
+                  "feature ping=1 setboard=1 debug=1 playother=0 analyze=1 colors=0 usermove=1 "
+                  "memory=1 time=1 reuse=0 myname=\"%s\" name=1 variants=\"normal,fischerandom\" exclude=1",
+                  ENGINE_NAME);
+    printOptionFeatures(features);
     return READ_NEXT;
 }
 
@@ -458,42 +446,26 @@ int cmdSetboard(const char* line) {
     return READ_NEXT;
 }
 
+// sd, st and memory: the settings' commands the console has too, in
+// xboard's words.
 int cmdDepth(const char* line) {
-    std::int32_t n = 0;
-    const int ok = wordNumber(line, "sd", n);
-    if (ok && n >= 2 && n <= MAX_PLY) {
-        engineParams.MaxDepth = n;
-        std::printf("#DEBUG depth:%d\n", int(n));
-    } else if (!ok || n != 9999) {
-        char text[128];
-        std::snprintf(text, sizeof text,
-                      "Error (depth out of bound): Insert depth between 2 and %d",
-                      MAX_PLY);
-        printTwice(text);
-    }
+    settingCommand(line, "sd",
+                   {"#DEBUG depth:%d\n", "Error (depth out of bound): Insert depth between %d and %d\n",
+                    "tellusererror Error (depth out of bound): Insert depth between %d and %d\n", 9999});
     return READ_NEXT;
 }
 
 int cmdMoveTime(const char* line) {
-    std::int32_t n = 0;
-    if (wordNumber(line, "st", n) && n > 0) {
-        timeControl.moveTimeLimit = clamp32(100LL * n);
-        std::printf("#DEBUG movetime:%d\n", int(n));
-    } else {
-        printTwice("Error (movetime out of bound): Insert movetime > 0 ");
-    }
+    settingCommand(line, "st",
+                   {"#DEBUG movetime:%d\n", "Error (movetime out of bound): Insert movetime > 0 \n",
+                    "tellusererror Error (movetime out of bound): Insert movetime > 0 \n"});
     return READ_NEXT;
 }
 
 int cmdMemory(const char* line) {
-    std::int32_t n = 0;
-    if (wordNumber(line, "memory", n) && n >= MIN_HASH_MB && n <= MAX_HASH_MB) {
-        resizeHash(n);
-    } else {
-        std::printf("Error: insert a number between %d and %d \n", int(MIN_HASH_MB), int(MAX_HASH_MB));
-        std::printf("tellusererror Error (size out of bound): Insert size between %d and %d\n",
-                    int(MIN_HASH_MB), int(MAX_HASH_MB));
-    }
+    settingCommand(line, "memory",
+                   {nullptr, "Error: insert a number between %d and %d \n",
+                    "tellusererror Error (size out of bound): Insert size between %d and %d\n"});
     return READ_NEXT;
 }
 
@@ -538,45 +510,7 @@ int cmdSetvalue(const char*) { return READ_NEXT; }
 // of analysis and thinking (MultiPV), the chances after the thinking lines'
 // moves (ShowWDL), and the playing level, which the next searches play at.
 int cmdOption(const char* line) {
-    const char* text = argumentOf(line, "option");
-    char message[128];
-    int n = 0;
-    if (std::sscanf(text, "MultiPV=%d", &n) == 1) {
-        if (n >= 1 && n <= MAX_LINES) {
-            engineParams.multiPV = n;
-            std::printf("#DEBUG multipv:%d\n", n);
-        } else {
-            std::snprintf(message, sizeof message,
-                          "Error (multipv out of bound): Insert multipv between 1 and %d", int(MAX_LINES));
-            printTwice(message);
-        }
-        return READ_NEXT;
-    }
-    if (std::sscanf(text, "ShowWDL=%d", &n) == 1) {
-        if (n == 0 || n == 1) {
-            engineParams.ShowWDL = n;
-            std::printf("#DEBUG option ShowWDL:%d\n", n);
-        } else {
-            printTwice("Error (option out of bound): Insert ShowWDL between 0 and 1");
-        }
-        return READ_NEXT;
-    }
-    const char* equals = std::strchr(text, '=');
-    const LevelOption* o = equals ? findLevelOption(text, std::size_t(equals - text)) : nullptr;
-    if (!o) {
-        std::snprintf(message, sizeof message, "Error (unknown option): %s", text);
-        printTwice(message);
-        return READ_NEXT;
-    }
-    std::int32_t value = 0;
-    const char* end = nullptr;
-    if (!readNumber(equals + 1, value, &end) || *end != '\0' || !setLevelOption(*o, value)) {
-        std::snprintf(message, sizeof message, "Error (option out of bound): Insert %s between %d and %d",
-                      o->name, int(o->low), int(o->high));
-        printTwice(message);
-        return READ_NEXT;
-    }
-    std::printf("#DEBUG option %s:%d\n", o->name, int(value));
+    optionCommand(argumentOf(line, "option"));
     return READ_NEXT;
 }
 
