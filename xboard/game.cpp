@@ -3,7 +3,9 @@
 
 #include <cstdio>
 
+#include "frontend/movetime.h"
 #include "search/search.h"
+#include "xboard/threads.h"
 
 namespace vendolino {
 
@@ -34,6 +36,12 @@ void XboardReporter::completedLine(const SearchLine& line) {
 void XboardReporter::bestMove(Mossa best, Mossa ponder) {
     ColumnReporter::bestMove(best, ponder);
     if (keeps_ == KEEP_REPLY) xboardGame.ponder = ponder;
+}
+
+std::int32_t allocateXboardMove() {
+    const TimeAllocation a = allocateMoveTime(CLOCK_RESERVE);
+    if (a.ponderOff) xboardGame.ponderEnabled = 0;
+    return a.allocatedTime;
 }
 
 void xboardMessages(MessageStream stream, const char* text) {

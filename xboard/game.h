@@ -20,8 +20,8 @@ struct XboardGame {
     std::int32_t gameOver = 0;
     std::atomic<std::uint8_t> engineSide{SIDE_NONE};  // 0 white, 1 black, SIDE_NONE
     // hard turns it on; easy, new while pondering, a short opponent clock
-    // (otim), the time allocation's verdict and a mate found or suffered
-    // turn it off.
+    // (otim), the time allocation's verdict (allocateXboardMove) and a mate
+    // found or suffered (XboardReporter) turn it off.
     std::atomic<std::int32_t> ponderEnabled{0};
     // The input reader left a line in pendingText (xboard/threads.h).
     std::atomic<std::int32_t> pendingLine{0};
@@ -63,6 +63,11 @@ public:
 private:
     Keeps keeps_;
 };
+
+// The time of the engine's coming move (allocateMoveTime, with
+// CLOCK_RESERVE kept back), with the allocation's verdict on pondering
+// applied to xboardGame. Returns the time in centiseconds.
+std::int32_t allocateXboardMove();
 
 // The messages of the layers below while the xboard loop runs: errors go
 // out behind "#", as comment lines, since a GUI drops an engine that prints

@@ -16,7 +16,6 @@
 #include "config/params.h"
 #include "config/runtime.h"
 #include "frontend/input.h"
-#include "frontend/movetime.h"
 #include "frontend/session.h"
 #include "search/think.h"
 #include "xboard/commands.h"
@@ -135,9 +134,7 @@ void opponentMoveWhilePondering(const char* line) {
         searchInfo.depth < engineParams.safePly && !heldLinesWaiting()) {
         xboardGame.pendingLine = 0;
         ponderHit = 1;
-        const TimeAllocation a = allocateMoveTime(CLOCK_RESERVE);
-        if (a.ponderOff) xboardGame.ponderEnabled = 0;
-        restartClock(a.allocatedTime, timeControl.moveTimeLimit);
+        restartClock(allocateXboardMove(), timeControl.moveTimeLimit);
         readWhileThinking();
         return;
     }

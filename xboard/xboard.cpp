@@ -216,7 +216,7 @@ void engineMove() {
 
     // Search, reading input meanwhile; a line that makes the move
     // pointless withdraws it and is handled next.
-    if (allocateMoveTime(CLOCK_RESERVE).ponderOff) g.ponderEnabled = 0;
+    allocateXboardMove();
     g.ponder = 0;
     runBackgroundSearch(OWN_SEARCH, clockLimits());
     if (moveWithdrawn) return;
