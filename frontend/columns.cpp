@@ -8,8 +8,8 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "config/params.h"
-#include "search/search.h"
-#include "search/think.h"
+#include "search/limits.h"
+#include "search/searchthread.h"
 
 namespace vendolino {
 
