@@ -24,11 +24,15 @@ void resetXboardGame() {
     g.best = g.ponder = g.threadBest = 0;
 }
 
+// Of several lines (MultiPV) only the first holds the best move and its
+// reply: the others come after it in each iteration.
 void XboardReporter::completedLine(const SearchLine& line) {
-    if (keeps_ == KEEP_BEST)
-        xboardGame.threadBest = line.line.argmove[0];
-    else
-        xboardGame.ponder = line.forced ? 0 : line.line.argmove[1];
+    if (line.lineNumber == 1) {
+        if (keeps_ == KEEP_BEST)
+            xboardGame.threadBest = line.line.argmove[0];
+        else
+            xboardGame.ponder = line.forced ? 0 : line.line.argmove[1];
+    }
     ColumnReporter::completedLine(line);
     if (line.searchScore > MATE_FOUND || line.searchScore < -MATE_FOUND) xboardGame.ponderEnabled = 0;
 }

@@ -51,7 +51,7 @@ void resetXboardGame();
 // (ColumnReporter) and keeps in xboardGame what the loop reads after the
 // search: for a search on the opponent's time (KEEP_BEST) the best move of
 // each iteration, for one on the engine's move (KEEP_REPLY) the expected
-// reply. A mate found or suffered switches pondering off.
+// reply, both from the first of several lines. A mate found or suffered switches pondering off.
 class XboardReporter : public ColumnReporter {
 public:
     enum Keeps : std::uint8_t { KEEP_REPLY, KEEP_BEST };

@@ -1,7 +1,7 @@
 // The xboard loop's move record as its reporter keeps it: the ponder
 // search's best of each iteration, the expected reply of a search for the
-// engine's move (none for a single legal move), the reply of the search's
-// end, the pondering switch off after a mate line, and the columns printed
+// engine's move (none for a single legal move), both from the first of
+// several lines, the reply of the search's end, the pondering switch off after a mate line, and the columns printed
 // as the console prints them.
 #include <gtest/gtest.h>
 
@@ -69,6 +69,17 @@ TEST_F(XboardRecord, KeepsWhatEachKindOfSearchNeeds) {
         EXPECT_EQ(xboardGame.threadBest, c.threadBest);
         EXPECT_EQ(xboardGame.ponder, c.ponder);
         EXPECT_EQ(xboardGame.ponderEnabled, 1);
+
+        // The second of several lines, printed after the first, is not the
+        // best: it changes nothing of the record.
+        LineRecord other{};
+        other.count = 2;
+        other.argmove[0] = makeMossa(MT_PAWN, 11, 27);
+        other.argmove[1] = makeMossa(MT_PAWN, 11, 27);
+        const SearchLine second{3, 10, 10, Bound::EXACT, 2, 651, 651, 0, 0, other, false};
+        testing::captureStdout([&] { reporter.completedLine(second); });
+        EXPECT_EQ(xboardGame.threadBest, c.threadBest);
+        EXPECT_EQ(xboardGame.ponder, c.ponder);
     }
 }
 
