@@ -7,7 +7,6 @@
 
 #include "board/attacks.h"
 #include "board/makemove.h"
-#include "config/params.h"
 
 namespace vendolino {
 
@@ -205,7 +204,6 @@ Mossa castlingOn(int wing) {
 
 // Make m as a game move; keep it only if the mover's king is safe.
 int makeIfLegal(Mossa m) {
-    engineParams.lastParsedMove = m;
     makeRoomForGameMove();
     makeMove(gameStack, m);
     if (oppKingAttacked()) {
@@ -354,10 +352,17 @@ void showBoard() {
 }
 
 int parseAndMakeMove(const char* text) {
+    Mossa code = 0;
+    return parseAndMakeMove(text, code);
+}
+
+int parseAndMakeMove(const char* text, Mossa& code) {
     if (!text) return 0;
     if (chess960() && (std::strcmp(text, "O-O") == 0 || std::strcmp(text, "O-O-O") == 0)) {
         const Mossa m = castlingOn(text[3] == '\0' ? 1 : 0);
-        return m ? makeIfLegal(m) : 0;
+        if (!m) return 0;
+        code = m;
+        return makeIfLegal(m);
     }
     // Squares and the promotion letter, each character checked before
     // the next is read.
@@ -439,7 +444,7 @@ int parseAndMakeMove(const char* text) {
 
     // The code; a letter exactly when a pawn reaches the last rank.
     const Mossa m = castle ? castle : makeMossa(type, from, to, promotion);
-    engineParams.lastParsedMove = m;
+    code = m;
     const bool promotes = piece == PAWN && to >= 56;
     if (promotes != (promotion != 0)) return 0;
 

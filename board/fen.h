@@ -30,9 +30,12 @@ void writeFen(char* out, int room, bool shredder);
 void showBoard();
 
 // 1 when text is a legal move of the current position and it has been
-// made, else 0 with the position unchanged. Stores the code built in
-// engineParams.lastParsedMove.
+// made, else 0 with the position unchanged.
 int parseAndMakeMove(const char* text);
+// The same, with the move code built from text in code: set also when the
+// move then proves illegal (the mover's king left in check), left as it was
+// when text names no move of the position.
+int parseAndMakeMove(const char* text, Mossa& code);
 
 // Coordinate text of move m made by black (ranks mirrored) or white:
 // four characters and the promotion letter, or a blank without one.

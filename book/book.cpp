@@ -42,10 +42,10 @@ int readEntry(std::FILE* f, off_t index, BookEntry& e) {
     return 1;
 }
 
-// In xboard mode a line holding "No such file" or the like makes the GUI
-// drop the engine, so such system messages go out as comment lines there.
+// The file name and the system's reason, as an error message (the xboard
+// loop turns these into comment lines: see xboard/game.h).
 void printFileError(const char* fileName, int err) {
-    engineError("%s%s: %s\n", engineParams.xboardMode ? "#" : "", fileName, std::strerror(err));
+    engineError("%s: %s\n", fileName, std::strerror(err));
 }
 
 }  // namespace
@@ -209,18 +209,16 @@ int bookMove(const char* fileName, char* moveText) {
     // A corrupt or foreign book may name a move that is not legal here;
     // such a move is never handed out.
     if (!bookMoveText(list[pick].move, text)) return 1;
-    if (!parseAndMakeMove(text)) return 1;
+    Mossa code = 0;
+    if (!parseAndMakeMove(text, code)) return 1;
     takeBack(gameStack);
     // Castling in the game's own notation (e1h1 or O-O in Chess960).
-    const int type = moveType(engineParams.lastParsedMove);
+    const int type = moveType(code);
     if (chess960() && (type == MT_CASTLE_SHORT || type == MT_CASTLE_LONG)) {
-        formatMove(engineParams.lastParsedMove, blackToMove(currentPosition), text);
+        formatMove(code, blackToMove(currentPosition), text);
         if (text[4] == ' ') text[4] = '\0';
     }
     std::memcpy(moveText, text, sizeof text);
-    if (engineParams.PostThinking == 1 && engineParams.xboardMode) {
-        engineMessage("0 0 0 0 %s (move from book)\n", moveText);
-    }
     return 0;
 }
 

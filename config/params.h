@@ -1,8 +1,10 @@
-// The engine's settings, read from the INI file, and the run-time state of
-// the front ends that lives beside them.
+// The engine's settings: what readParams reads from the INI file and the
+// front ends' setting commands change. The table sizes in entries
+// (hashEntries, pawnHashEntries) are derived from their settings in
+// megabytes and kept beside them. The front ends' run-time state lives in
+// their own records (xboard/game.h, shell/console.cpp).
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 namespace vendolino {
@@ -44,18 +46,6 @@ struct EngineParams {
     std::int32_t AnalyseMode;
     std::int32_t UciShowWDL;
 
-    // Run-time state, never read from the file. Fields the ponder and input
-    // threads share are atomic.
-    std::int32_t gameOver;
-    std::atomic<std::uint8_t> engineSide;  // 0 white, 1 black, 99 none
-    std::int32_t quitRequested;
-    std::atomic<std::int32_t> ponderEnabled;
-    char ponderText[6];
-    std::atomic<std::uint32_t> lastParsedMove;
-    std::atomic<std::int32_t> pendingLine;
-    std::atomic<std::int32_t> pondering;
-    char opponentName[100];
-    std::int32_t xboardMode;
     // Lines the console and the xboard loop search and show (MultiPV),
     // 1 to MAX_LINES; 0 is taken as 1.
     std::int32_t multiPV;
@@ -83,9 +73,6 @@ constexpr std::int32_t MIN_ELO = 800;
 constexpr std::int32_t MAX_ELO = 1850;
 constexpr std::int32_t SKILL_LEVEL_MAX = 20;
 constexpr std::int32_t MAX_STRENGTH_SEED = 0x7FFFFFFF;
-
-// The engine plays neither colour.
-constexpr std::uint8_t SIDE_NONE = 99;
 
 // The ply limit of the search: the deepest iteration, the longest line and
 // the plies with killer slots.

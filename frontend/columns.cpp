@@ -8,8 +8,8 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "config/params.h"
-#include "search/search.h"
-#include "search/think.h"
+#include "search/limits.h"
+#include "search/searchthread.h"
 
 namespace vendolino {
 
@@ -73,10 +73,6 @@ void formatColumns(const SearchLine& line, const LineRecord& pv, char* text, int
 }
 
 void ColumnReporter::completedLine(const SearchLine& line) {
-    if (keeps_ == KEEP_BEST)
-        searchInfo.threadBest = line.line.argmove[0];
-    else
-        searchInfo.ponderMove = line.forced ? 0 : line.line.argmove[1];
     if (line.forced || engineParams.PostThinking == 1) {
         char text[1024];
         formatColumns(line, legalPart(line.line), text, sizeof text, engineParams.ShowWDL != 0);
@@ -87,8 +83,6 @@ void ColumnReporter::completedLine(const SearchLine& line) {
         std::fflush(stdout);
         funlockfile(stdout);
     }
-    if (line.searchScore > MATE_FOUND || line.searchScore < -MATE_FOUND)
-        engineParams.ponderEnabled = 0;
 }
 
 void ColumnReporter::message(const char* text) {
@@ -96,8 +90,7 @@ void ColumnReporter::message(const char* text) {
     std::fflush(stdout);
 }
 
-void ColumnReporter::bestMove(Mossa, Mossa ponder) {
-    if (keeps_ == KEEP_REPLY) searchInfo.ponderMove = ponder;
-}
+// The move is the front end's to print.
+void ColumnReporter::bestMove(Mossa, Mossa) {}
 
 }  // namespace vendolino

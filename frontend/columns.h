@@ -11,23 +11,14 @@ namespace vendolino {
 // centiseconds, nodes of the iteration) and the moves each followed by a
 // blank, as far as they are legal one after the other, printed when
 // PostThinking is on and always for the single legal move; messages as
-// they are. A mate found or suffered switches pondering
-// off. The moves the xboard loop reads after the search are kept in
-// searchInfo: for a search on the opponent's time (KEEP_BEST) the best move
-// of each iteration in threadBest, for a search for the engine's move
-// (KEEP_REPLY) the expected reply in ponderMove. ShowWDL adds the chances
-// to each line.
+// they are. ShowWDL adds the chances to each line. It only prints: a front
+// end that keeps something of the lines (the xboard loop's move record,
+// xboard/game.h) derives its own reporter and calls these.
 class ColumnReporter : public SearchReporter {
 public:
-    enum Keeps : std::uint8_t { KEEP_REPLY, KEEP_BEST };
-    explicit ColumnReporter(Keeps keeps = KEEP_REPLY) : keeps_(keeps) {}
-
     void completedLine(const SearchLine& line) override;
     void message(const char* text) override;
     void bestMove(Mossa best, Mossa ponder) override;
-
-private:
-    Keeps keeps_;
 };
 
 // The thinking line in columns, newline included, into text: with the

@@ -10,16 +10,15 @@
 
 namespace vendolino {
 
-std::int32_t allocateMoveTime(std::int32_t reserve) {
+TimeAllocation allocateMoveTime(std::int32_t reserve) {
     const TimeAllocation a = allocateTime(gameClock(), reserve);
     char text[128];
     allocationText(a, text, sizeof text);
     std::fputs(text, stdout);
     std::fflush(stdout);
-    if (a.ponderOff) engineParams.ponderEnabled = 0;
     if (a.minDepthOne) engineParams.MinDepth = 1;
     timeControl.allocatedTime = a.allocatedTime;
-    return a.allocatedTime;
+    return a;
 }
 
 SearchLimits clockLimits() {

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "book/book.h"
 #include "config/params.h"
 #include "config/runtime.h"
 #include "eval/pawns.h"
@@ -79,6 +80,11 @@ void resizeHash(std::int32_t megabytes) {
     engineParams.HashSize = megabytes;
     engineParams.hashEntries = hashEntriesFor(megabytes);
     hashAlloc(engineParams.hashEntries, megabytes);
+}
+
+bool bookMoveWithin(std::int32_t movesSoFar, std::int32_t bound, char* text) {
+    if (!engineParams.Book || movesSoFar > bound) return false;
+    return bookMove(engineParams.BookFile, text) == 0;
 }
 
 void startSearch(const SearchLimits& limits, SearchReporter& reporter, void (*onEnd)()) {

@@ -1,8 +1,8 @@
 // The engine's session below the front ends: the tables, allocated on entry
-// to a front end and resized by its memory command, and the one search
-// thread that searches while the front end reads its input. Every front end
-// (console, xboard, UCI) uses these; a new front end needs nothing else to
-// search.
+// to a front end and resized by its memory command, the one search thread
+// that searches while the front end reads its input, and the book rule.
+// Every front end (console, xboard, UCI) uses these; a new front end needs
+// nothing else to search.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,27 @@
 #include "search/report.h"
 
 namespace vendolino {
+
+// A front end's engine side when the engine plays neither colour (0 is
+// white, 1 black).
+constexpr std::uint8_t SIDE_NONE = 99;
+
+// The book rule: a front end asks the opening book for the engine's move
+// while the Book setting is on and its game has gone no more than its bound
+// of moves, each front end counting them its own way.
+// xboard: the engine's moves played in this game (timeControl.movesPlayed).
+constexpr std::int32_t XBOARD_BOOK_MOVES = 20;
+// UCI: the full moves from the game's start position to the one searched
+// (its plies over two).
+constexpr std::int32_t UCI_BOOK_MOVES = 20;
+// The console: on every move of the engine, however long the game.
+constexpr std::int32_t CONSOLE_BOOK_MOVES = INT32_MAX;
+
+// True, with the book's move for the current position in text (room for 6
+// bytes, the move not made), when the rule lets the book answer after
+// movesSoFar moves of a front end whose bound is bound, and the book has a
+// move for the position.
+bool bookMoveWithin(std::int32_t movesSoFar, std::int32_t bound, char* text);
 
 // On entry to a front end: the transposition table and the pawn hash with
 // the configured sizes, the tablebases under SyzygyPath when Syzygy is

@@ -69,19 +69,17 @@ struct SearchLimits {
     std::int32_t strengthSeed = 0;
 };
 
-// State of the running search: the main thread's makeMove counts its
-// nodes (the counter is mainThread.nodes), think and the search fill the
-// rest; startClock sets stop and startTime, the front ends set stop to end
-// a search, and the xboard loop keeps its moves here.
+// State of the running search, as the search writes it: the main thread's
+// makeMove counts its nodes (the counter is mainThread.nodes), think and the
+// search fill the rest; startClock sets stop and startTime, and the front
+// ends set stop to end a search. What a search found comes back from think
+// and through its reporter, never through here.
 struct SearchInfo {
     std::int32_t elapsed;
     std::uint32_t& nodes;
     std::atomic<std::int32_t> depth;
     std::atomic<std::int32_t> stop;
     std::atomic<std::int32_t> startTime;
-    std::atomic<std::uint32_t> bestMove;
-    std::uint32_t ponderMove;
-    std::atomic<std::uint32_t> threadBest;
 };
 
 extern SearchInfo searchInfo;

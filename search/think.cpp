@@ -32,7 +32,7 @@ SearchThread mainThread{{{PositionStack, PositionStack, 0}, 0, nullptr, 0, &eval
                         PositionStack};
 MoveStack& gameStack = mainThread;
 EvalThread& mainEval = mainThread;
-SearchInfo searchInfo{0, mainThread.nodes, {}, {}, {}, {}, 0, {}};
+SearchInfo searchInfo{0, mainThread.nodes, {}, {}, {}};
 LineRecord gs_lineH;
 std::uint64_t searchNodes;
 StopLimits stopLimits;

@@ -37,6 +37,15 @@ namespace vendolino {
 
 namespace {
 
+// The console's game: whether it is over, the side the engine plays
+// (SIDE_NONE for neither), and whether quit was asked for.
+struct ConsoleGame {
+    std::int32_t gameOver = 0;
+    std::uint8_t engineSide = SIDE_NONE;
+    bool quit = false;
+};
+
+ConsoleGame game;
 
 void loadTestPosition(const char* fen) { loadFen(fen); }
 
@@ -66,18 +75,14 @@ void cmdHelp(const char*) {
 }
 
 void cmdNew(const char*) {
-    engineParams.engineSide = 1;
-    engineParams.gameOver = 0;
+    game.engineSide = 1;
+    game.gameOver = 0;
     searchInfo.stop = 0;
-    engineParams.ponderEnabled = 0;
     setStartPosition();
 }
 
-// time and otim; a short opponent clock switches pondering off.
-void cmdClock(const char* line) {
-    if (clockCommand(line) == OPP_CLOCK && timeControl.oppTime <= 1000)
-        engineParams.ponderEnabled = 0;
-}
+// time and otim. The console never ponders: hard and easy only say so.
+void cmdClock(const char* line) { clockCommand(line); }
 
 void cmdPost(const char*) { engineParams.PostThinking = 1; }
 void cmdNoPost(const char*) { engineParams.PostThinking = 0; }
@@ -103,11 +108,11 @@ void cmdUndo(const char*) {
 }
 
 void cmdGo(const char*) {
-    engineParams.engineSide = std::uint8_t(sideToMove());
+    game.engineSide = std::uint8_t(sideToMove());
     engineTurn();
 }
 
-void cmdForce(const char*) { engineParams.engineSide = SIDE_NONE; }
+void cmdForce(const char*) { game.engineSide = SIDE_NONE; }
 
 // The setting commands' answers; a number out of the setting's range
 // changes nothing.
@@ -158,22 +163,16 @@ void cmdSkill(const char* line) {
         engineParams.LimitStrength = 0;
 }
 
-void cmdHard(const char*) {
-    std::printf("#DEBUG Pondering ON\n");
-    engineParams.ponderEnabled = 1;
-}
+void cmdHard(const char*) { std::printf("#DEBUG Pondering ON\n"); }
 
-void cmdEasy(const char*) {
-    std::printf("#DEBUG Pondering OFF\n");
-    engineParams.ponderEnabled = 0;
-}
+void cmdEasy(const char*) { std::printf("#DEBUG Pondering OFF\n"); }
 
 void cmdStat(const char*) { std::printf("#DEBUG stat\n"); }
 
 // Searches the position on this thread with thinking lines on; the move
 // found is not played.
 void cmdAnalyze(const char*) {
-    engineParams.engineSide = SIDE_NONE;
+    game.engineSide = SIDE_NONE;
     engineParams.PostThinking = 1;
     const SearchLimits limits = clockLimits();
     startClock(limits);
@@ -211,11 +210,11 @@ void cmdAnnotate(const char* line) {
 void cmdInit(const char*) { hashClear(engineParams.hashEntries); }
 
 void cmdExit(const char*) {
-    engineParams.engineSide = SIDE_NONE;
+    game.engineSide = SIDE_NONE;
     searchInfo.stop = 1;
 }
 
-void cmdQuit(const char*) { engineParams.quitRequested = 1; }
+void cmdQuit(const char*) { game.quit = true; }
 
 void cmdBoard(const char*) { showBoard(); }
 
@@ -442,7 +441,7 @@ const Command Commands[] = {
 };
 
 void playUserMove(const char* line) {
-    if (parseAndMakeMove(line)) engineParams.gameOver = gameEnd();
+    if (parseAndMakeMove(line)) game.gameOver = gameEnd();
     else std::printf("Illegal move: %s\n", line);
     std::fflush(stdout);
     showBoard();
@@ -501,11 +500,11 @@ void seeTest() {
 }
 
 void engineTurn() {
-    EngineParams& e = engineParams;
+    ConsoleGame& e = game;
     if (e.gameOver || e.engineSide != sideToMove()) return;
 
     char text[6];
-    if (e.Book == 1 && bookMove(e.BookFile, text) == 0 && parseAndMakeMove(text)) {
+    if (bookMoveWithin(timeControl.movesPlayed, CONSOLE_BOOK_MOVES, text) && parseAndMakeMove(text)) {
         std::printf("move %s from book\n", text);
         std::fflush(stdout);
         e.gameOver = gameEnd();
@@ -529,8 +528,7 @@ void engineTurn() {
 }
 
 void consoleLoop() {
-    engineParams.gameOver = 0;
-    engineParams.engineSide = SIDE_NONE;
+    game = ConsoleGame();
     std::printf("\nWelcome in vendolino\n");
     std::printf("type \"help\" to show commands list\n");
 
@@ -538,12 +536,9 @@ void consoleLoop() {
     for (;;) {
         std::fflush(stdout);
         std::printf("\nvendolino> ");
-        if (!readLine(line)) {
-            engineParams.quitRequested = 1;
-            return;
-        }
+        if (!readLine(line)) return;
         runLine(line);
-        if (engineParams.quitRequested) return;
+        if (game.quit) return;
     }
 }
 

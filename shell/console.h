@@ -4,7 +4,8 @@
 
 namespace vendolino {
 
-// Runs until quit, q or end of input; returns with quitRequested set.
+// Runs until quit, q or end of input; each entry starts a game of its own
+// with the engine playing neither side.
 void consoleLoop();
 
 // Plays the engine's move when it is the engine's turn (book, else search);

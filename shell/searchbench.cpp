@@ -31,7 +31,6 @@ void setUpSearchBench() {
     engineParams.MinDepth = 1;
     engineParams.PostThinking = 0;
     engineParams.Syzygy = 0;
-    engineParams.ponderEnabled = 0;
 }
 
 std::uint64_t runSearchBench(SearchReporter& reporter, SearchBenchReport report, void* context) {

@@ -19,7 +19,6 @@ namespace {
 
 // Each console entry allocates the tables afresh with the configured sizes.
 void enterConsole() {
-    engineParams.xboardMode = 0;
     openTables();
     consoleLoop();
 }
@@ -27,9 +26,6 @@ void enterConsole() {
 }  // namespace
 
 int engineMain() {
-    engineParams.gameOver = 0;
-    engineParams.engineSide = SIDE_NONE;
-
     // Every line must reach the interface at once, and nothing read ahead
     // may be hidden from the protocol's input thread.
     std::setvbuf(stdout, nullptr, _IONBF, 0);
@@ -44,26 +40,26 @@ int engineMain() {
     std::printf("enter 'console' for console mode...");
 
     // A line longer than 255 characters comes in pieces, each read as a
-    // line of its own.
+    // line of its own. A front end's loop returns on quit or at the end of
+    // input, and either ends the program.
     char line[LINE_SIZE];
     for (;;) {
         if (!readLine(line, IN_PIECES)) return 0;
         std::fflush(stdout);
         if (line[0] == '\0') continue;
         if (startsWith(line, "xboard")) {
-            engineParams.xboardMode = 1;
             xboardLoop();
-            if (engineParams.quitRequested == 1) return 0;
+            return 0;
         } else if (startsWith(line, "uci")) {
             uciLoop(line);
-            if (engineParams.quitRequested == 1) return 0;
+            return 0;
         } else if (startsWith(line, "help")) {
             printUsage();
         } else if (startsWith(line, "quit")) {
             return 0;
         } else if (line[0] == 'c') {
             enterConsole();
-            if (engineParams.quitRequested == 1) return 0;
+            return 0;
         }
     }
 }

@@ -17,7 +17,6 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
-#include "book/book.h"
 #include "config/options.h"
 #include "config/params.h"
 #include "config/runtime.h"
@@ -42,8 +41,6 @@ namespace {
 
 constexpr const char* ENGINE_AUTHOR = "the vendolino developers";
 
-// The book is asked while the engine has played at most this many moves.
-constexpr int BOOK_MOVES = 20;
 // Longest command line kept; the rest of a longer line is dropped.
 constexpr std::size_t MAX_LINE = std::size_t(1) << 20;
 
@@ -94,8 +91,8 @@ void uciMoveText(Mossa m, bool black, char text[6]) {
 
 // The legal move of the current position written as text, or 0.
 Mossa legalMoveOf(const char* text) {
-    if (!parseAndMakeMove(text)) return 0;
-    const Mossa m = engineParams.lastParsedMove;
+    Mossa m = 0;
+    if (!parseAndMakeMove(text, m)) return 0;
     takeBack(mainThread);
     return m;
 }
@@ -406,12 +403,10 @@ void goPerft(Words& words) {
 
 // A book move for a game search, as the xboard loop plays them.
 bool playBookMove(const GoRequest& r) {
-    if (!engineParams.Book || r.infinite || r.ponder || r.depth >= 0 || r.nodes >= 0 ||
-        r.mate >= 0 || r.hasSearchMoves)
+    if (r.infinite || r.ponder || r.depth >= 0 || r.nodes >= 0 || r.mate >= 0 || r.hasSearchMoves)
         return false;
-    if (options.pliesFromStart / 2 > BOOK_MOVES) return false;
     char text[6];
-    if (bookMove(engineParams.BookFile, text) != 0) return false;
+    if (!bookMoveWithin(options.pliesFromStart / 2, UCI_BOOK_MOVES, text)) return false;
     if (text[4] == ' ') text[4] = '\0';
     sendLine("info string book move %s", text);
     sendLine("bestmove %s", text);
@@ -591,7 +586,6 @@ void evalCommand() {
 
 void newGame() {
     finishSearch();
-    engineParams.gameOver = 0;
     setStartPosition();
     options.pliesFromStart = 0;
     // A new game: the last move's clock is no base any more; what the lag
@@ -654,7 +648,6 @@ void uciLoop(const char* firstLine) {
     std::fflush(stdout);
     beginOutputRelay();
 
-    ep.xboardMode = 0;
     ep.PostThinking = 1;
     options = UciOptions();
     resetUciSessionOptions();
@@ -684,7 +677,6 @@ void uciLoop(const char* firstLine) {
 
     keepSearchThread(false);
     endOutputRelay();
-    ep.quitRequested = 1;
 }
 
 }  // namespace vendolino

@@ -16,11 +16,10 @@
 #include "config/params.h"
 #include "config/runtime.h"
 #include "frontend/input.h"
-#include "frontend/movetime.h"
-#include "frontend/columns.h"
 #include "frontend/session.h"
 #include "search/think.h"
 #include "xboard/commands.h"
+#include "xboard/game.h"
 
 namespace vendolino {
 
@@ -131,15 +130,15 @@ void readWhileThinking() {
 // loop runs them first. During analysis every move is a miss.
 void opponentMoveWhilePondering(const char* line) {
     const char* move = isMoveText(line) ? line : argumentOf(line, "usermove");
-    if (engineParams.pondering && sameMoveText(move, engineParams.ponderText) &&
+    if (xboardGame.pondering && sameMoveText(move, xboardGame.ponderText) &&
         searchInfo.depth < engineParams.safePly && !heldLinesWaiting()) {
-        engineParams.pendingLine = 0;
+        xboardGame.pendingLine = 0;
         ponderHit = 1;
-        restartClock(allocateMoveTime(CLOCK_RESERVE), timeControl.moveTimeLimit);
+        restartClock(allocateXboardMove(), timeControl.moveTimeLimit);
         readWhileThinking();
         return;
     }
-    engineParams.pendingLine = 1;
+    xboardGame.pendingLine = 1;
     stopSearch();
 }
 
@@ -168,14 +167,14 @@ void* inputReader(void* pendingBuffer) {
         // as quit, which is what it means there too.
         if (!readLine(line)) {
             std::strcpy(pending, "quit");
-            engineParams.pendingLine = 1;
+            xboardGame.pendingLine = 1;
             stopSearch();
             return nullptr;
         }
         std::memcpy(pending, line, LINE_SIZE);
         switch (backgroundRule(line).pondering) {
         case WhilePondering::EXIT:
-            engineParams.engineSide = SIDE_NONE;
+            xboardGame.engineSide = SIDE_NONE;
             stopSearch();
             return nullptr;
         case WhilePondering::CLOCK:
@@ -185,14 +184,14 @@ void* inputReader(void* pendingBuffer) {
             opponentMoveWhilePondering(line);
             return nullptr;
         case WhilePondering::NEW:
-            engineParams.ponderEnabled = 0;
-            engineParams.pondering = 0;
-            engineParams.pendingLine = 1;
+            xboardGame.ponderEnabled = 0;
+            xboardGame.pondering = 0;
+            xboardGame.pendingLine = 1;
             stopSearch();
             return nullptr;
         case WhilePondering::EASY:
             stopSearch();
-            engineParams.ponderEnabled = 0;
+            xboardGame.ponderEnabled = 0;
             return nullptr;
         case WhilePondering::PING:
             // Answered at once, as the interface waits for it.
@@ -206,7 +205,7 @@ void* inputReader(void* pendingBuffer) {
                 holdLine(line, false);
                 break;
             }
-            engineParams.pendingLine = 1;
+            xboardGame.pendingLine = 1;
             stopSearch();
             return nullptr;
         case WhilePondering::FORCE:
@@ -217,7 +216,7 @@ void* inputReader(void* pendingBuffer) {
             // Lines that end the game or change the position cannot wait
             // for the search: dropping them would leave the engine thinking
             // after the game, or on a position the interface no longer shows.
-            engineParams.pendingLine = 1;
+            xboardGame.pendingLine = 1;
             stopSearch();
             return nullptr;
         case WhilePondering::IGNORED:
@@ -229,7 +228,7 @@ void* inputReader(void* pendingBuffer) {
 
 void readWithoutSearch() {
     runningKind = ANALYSIS_SEARCH;
-    engineParams.pendingLine = 0;
+    xboardGame.pendingLine = 0;
     // With the stop flag set the reader returns after each line.
     searchInfo.stop = 1;
     inputReader(pendingText);
@@ -238,19 +237,19 @@ void readWithoutSearch() {
 void runBackgroundSearch(BackgroundSearch kind, const SearchLimits& limits) {
     ponderHit = 0;
     moveWithdrawn = 0;
-    engineParams.pendingLine = 0;
+    xboardGame.pendingLine = 0;
     runningKind = kind;
     // A search on the opponent's time keeps its best move for the loop; one
     // for the engine's move keeps the expected reply.
-    ColumnReporter reporter(kind == OWN_SEARCH ? ColumnReporter::KEEP_REPLY
-                                               : ColumnReporter::KEEP_BEST);
+    XboardReporter reporter(kind == OWN_SEARCH ? XboardReporter::KEEP_REPLY
+                                               : XboardReporter::KEEP_BEST);
     if (pipe(searchEnded) != 0) {
         searchEnded[0] = searchEnded[1] = -1;
         // Without a way to wake the reader the own move is searched here,
         // reading nothing until it is played.
         if (kind == OWN_SEARCH) {
             startClock(limits);
-            searchInfo.bestMove = think(limits, reporter);
+            xboardGame.best = think(limits, reporter);
             return;
         }
     }
@@ -259,7 +258,7 @@ void runBackgroundSearch(BackgroundSearch kind, const SearchLimits& limits) {
     // Without its threads the engine cannot go on with the game.
     if (pthread_create(&input, nullptr, inputReader, pendingText) != 0)
         fatalExit("#DEBUG Errore nella creazione del thread %d", 2);
-    searchInfo.bestMove = joinSearch();
+    xboardGame.best = joinSearch();
     pthread_join(input, nullptr);
     for (int& fd : searchEnded) {
         if (fd >= 0) close(fd);

@@ -19,7 +19,7 @@ constexpr std::int32_t CLOCK_RESERVE = 100;
 enum BackgroundSearch : std::uint8_t { PONDER_SEARCH, ANALYSIS_SEARCH, OWN_SEARCH };
 
 // Line the input reader left for the command loop; read only after both
-// threads have been joined, and only while engineParams.pendingLine is 1.
+// threads have been joined, and only while xboardGame.pendingLine is 1.
 extern char pendingText[LINE_SIZE];
 
 // Set by the input reader when the opponent played the expected move while
@@ -49,8 +49,10 @@ void* inputReader(void* pendingBuffer);
 void readWithoutSearch();
 
 // Run a search of the given kind within limits (its clock starting now)
-// together with the input reader, and return when both have ended. The search's result is left in searchInfo.bestMove. A thread that
-// cannot be started ends the program with status 1.
+// together with the input reader, and return when both have ended. The
+// search's move is left in xboardGame.best, with what its reporter kept
+// (xboard/game.h). A thread that cannot be started ends the program with
+// status 1.
 void runBackgroundSearch(BackgroundSearch kind, const SearchLimits& limits);
 
 }  // namespace vendolino

@@ -19,9 +19,11 @@
 #include "frontend/options.h"
 #include "frontend/session.h"
 #include "frontend/gameend.h"
+#include "search/iteration.h"
 #include "search/think.h"
 #include "search/tt.h"
 #include "xboard/commands.h"
+#include "xboard/game.h"
 #include "xboard/options.h"
 #include "xboard/threads.h"
 
@@ -153,76 +155,78 @@ void levelCommand(const char* args) {
     timeControl.movesPerControl = moves;
 }
 
-// The ponder move the search of bestMove expects, from the line it left.
-Mossa expectedReply(Mossa best) {
-    if (gs_lineH.count >= 2 && gs_lineH.argmove[0] == best) return gs_lineH.argmove[1];
+// The ponder move the search of best expects, from the line it left.
+Mossa expectedReply(Mossa best, const LineRecord& line) {
+    if (line.count >= 2 && line.argmove[0] == best) return line.argmove[1];
     return 0;
 }
 
 // A pondered move still on the stack is not part of the game.
 void takeBackPonderMove() {
-    if (engineParams.pondering && searchInfo.ponderMove) {
+    XboardGame& g = xboardGame;
+    if (g.pondering && g.ponder) {
         takeBack(mainThread);
-        engineParams.pondering = 0;
+        g.pondering = 0;
     }
 }
 
 // Engine to move: book, ponder shortcut, or a search; after a searched
 // move, pondering on the expected reply.
 void engineMove() {
-    EngineParams& ep = engineParams;
-    if (ep.gameOver) return;
-    if (ep.engineSide != sideToMove()) return;
+    XboardGame& g = xboardGame;
+    if (g.gameOver) return;
+    if (g.engineSide != sideToMove()) return;
     // What the last ponder search found serves this move or none.
     const PonderAnswer answer = ponderAnswer;
     ponderAnswer = {};
     takeBackPonderMove();
 
-    // Book.
-    if (timeControl.movesPlayed <= 20 && ep.Book) {
-        char text[6];
-        if (bookMove(ep.BookFile, text) == 0 && parseAndMakeMove(text)) {
+    // Book, with the thinking line of a book move before it.
+    char text[6];
+    if (bookMoveWithin(timeControl.movesPlayed, XBOARD_BOOK_MOVES, text)) {
+        if (engineParams.PostThinking == 1) std::printf("0 0 0 0 %s (move from book)\n", text);
+        if (parseAndMakeMove(text)) {
             timeControl.movesPlayed += 1;
             std::printf("move %s\n", text);
             std::fflush(stdout);
-            if (ep.ponderEnabled) {
-                searchInfo.ponderMove = 0;
-                ep.pendingLine = 0;
+            if (g.ponderEnabled) {
+                g.ponder = 0;
+                g.pendingLine = 0;
             }
             return;
         }
     }
 
     // The ponder search already went deep enough on this very position.
-    if (ep.ponderEnabled && timeControl.movesPlayed > 1 &&
-        ep.lastParsedMove == searchInfo.ponderMove && answer.move != 0 &&
+    if (g.ponderEnabled && timeControl.movesPlayed > 1 &&
+        g.opponentMove == g.ponder && answer.move != 0 &&
         answer.key == currentPosition->key) {
         const Mossa m = legalMove(answer.move);
         if (m) {
             playMove(m);
-            searchInfo.ponderMove = 0;
-            ep.pendingLine = 0;
+            g.ponder = 0;
+            g.pendingLine = 0;
             return;
         }
     }
 
     // Search, reading input meanwhile; a line that makes the move
     // pointless withdraws it and is handled next.
-    allocateMoveTime(CLOCK_RESERVE);
-    searchInfo.ponderMove = 0;
+    allocateXboardMove();
+    g.ponder = 0;
     runBackgroundSearch(OWN_SEARCH, clockLimits());
     if (moveWithdrawn) return;
     for (;;) {
-        ep.pendingLine = 0;
-        ep.pondering = 0;
-        const Mossa found = searchInfo.bestMove;
+        g.pendingLine = 0;
+        g.pondering = 0;
+        const Mossa found = g.best;
         const Mossa m = legalMove(found);
         if (!m) return;
-        if (m != found) searchInfo.ponderMove = 0;
+        if (m != found) g.ponder = 0;
         playMove(m);
-        ep.gameOver = gameEnd();
-        if (ep.gameOver) return;
-        if (!ep.ponderEnabled || timeControl.movesPlayed <= 1) return;
+        g.gameOver = gameEnd();
+        if (g.gameOver) return;
+        if (!g.ponderEnabled || timeControl.movesPlayed <= 1) return;
         // Lines that came during the search are answered before anything
         // else: no pondering this time.
         if (heldLinesWaiting()) return;
@@ -230,40 +234,40 @@ void engineMove() {
         // Ponder on the expected reply.
         searchInfo.stop = 0;
         timeControl.allocatedTime = PONDER_TIME;
-        searchInfo.threadBest = 0;
-        if (searchInfo.ponderMove == 0) {
+        g.threadBest = 0;
+        if (g.ponder == 0) {
             std::printf("#DEBUG Errore ponderMove vuota (gs_lineH.argmove[1]) \n");
             return;
         }
-        moveText(searchInfo.ponderMove, ep.ponderText);
-        if (!parseAndMakeMove(ep.ponderText)) {
+        moveText(g.ponder, g.ponderText);
+        if (!parseAndMakeMove(g.ponderText)) {
             std::printf("#DEBUG Errore sulla ponderMove dopo Thinking\n");
-            searchInfo.ponderMove = 0;
+            g.ponder = 0;
             return;
         }
-        std::printf("Hint: %s\n", ep.ponderText);
+        std::printf("Hint: %s\n", g.ponderText);
         std::fflush(stdout);
-        ep.pondering = 1;
+        g.pondering = 1;
         runBackgroundSearch(PONDER_SEARCH, clockLimits());
 
         if (ponderHit) {
             // The opponent played the ponder move, which stays on the stack
             // as the game move; it may have ended the game.
             ponderHit = 0;
-            ep.pondering = 0;
-            ep.gameOver = gameEnd();
-            if (ep.gameOver || moveWithdrawn) return;
-            searchInfo.ponderMove = expectedReply(searchInfo.bestMove);
+            g.pondering = 0;
+            g.gameOver = gameEnd();
+            if (g.gameOver || moveWithdrawn) return;
+            g.ponder = expectedReply(g.best, gs_lineH);
             continue;
         }
         // Otherwise the pondered move leaves the stack before any other
         // command sees the position; what the search found there is kept
         // for the opponent's move that leads back to it.
-        if (ep.pondering) {
-            if (searchInfo.threadBest != 0 && searchInfo.depth >= ep.safePly)
-                ponderAnswer = {currentPosition->key, searchInfo.threadBest};
+        if (g.pondering) {
+            if (g.threadBest != 0 && searchInfo.depth >= engineParams.safePly)
+                ponderAnswer = {currentPosition->key, g.threadBest};
             takeBack(mainThread);
-            ep.pondering = 0;
+            g.pondering = 0;
         }
         return;
     }
@@ -272,12 +276,12 @@ void engineMove() {
 // The opponent's move in coordinate text, once a pondered move is off the
 // stack; 1 when it was legal and made.
 int opponentMove(const char* text) {
-    EngineParams& ep = engineParams;
+    XboardGame& g = xboardGame;
     takeBackPonderMove();
-    positionLoaded = parseAndMakeMove(text);
+    positionLoaded = parseAndMakeMove(text, g.opponentMove);
     if (!positionLoaded) return 0;
-    ep.gameOver = gameEnd();
-    if (lineFromThread) ep.engineSide = std::uint8_t(sideToMove());
+    g.gameOver = gameEnd();
+    if (lineFromThread) g.engineSide = std::uint8_t(sideToMove());
     return 1;
 }
 
@@ -299,10 +303,10 @@ int command(const char* line);
 // interfaces send to stop an analyser) leaves the analysis idle: lines are
 // read as during a search, and the next position that loads starts it again.
 void analyze() {
-    EngineParams& ep = engineParams;
+    XboardGame& g = xboardGame;
     bool idle = false;
     for (;;) {
-        ep.engineSide = SIDE_NONE;
+        g.engineSide = SIDE_NONE;
         SearchLimits limits = clockLimits();
         const bool anything = limitToIncluded(limits);
         pendingText[0] = '\0';
@@ -311,13 +315,13 @@ void analyze() {
         else
             runBackgroundSearch(ANALYSIS_SEARCH, limits);
         if (isWord(pendingText, "exit")) return;
-        if (!ep.pendingLine) continue;
+        if (!g.pendingLine) continue;
         const bool setboard = startsWith(pendingText, "setboard");
         const bool move = startsWith(pendingText, "usermove") || isMoveText(pendingText);
         // The moves left out, the number of lines and the other settings
         // change the analysis, which goes on with them.
         if (backgroundRule(pendingText).pondering == WhilePondering::SETTING) {
-            ep.pendingLine = 0;
+            g.pendingLine = 0;
             std::memcpy(commandLine, pendingText, LINE_SIZE);
             command(commandLine);
             std::fflush(stdout);
@@ -325,7 +329,7 @@ void analyze() {
         }
         if (!setboard && !move && !isWord(pendingText, "undo") && !isWord(pendingText, "remove"))
             return;
-        ep.pendingLine = 0;
+        g.pendingLine = 0;
         std::memcpy(commandLine, pendingText, LINE_SIZE);
         lineFromThread = false;
         positionLoaded = 0;
@@ -348,8 +352,8 @@ int cmdProtover(const char*) {
 }
 
 int cmdNew(const char*) {
-    engineParams.engineSide = 1;
-    engineParams.gameOver = 0;
+    xboardGame.engineSide = 1;
+    xboardGame.gameOver = 0;
     searchInfo.stop = 0;
     setStartPosition();
     castlingText = CASTLING_STANDARD;
@@ -403,22 +407,22 @@ int cmdRemove(const char* line) {
 }
 
 int cmdWhite(const char*) {
-    engineParams.engineSide = 0;
+    xboardGame.engineSide = 0;
     return CHECK_MOVE;
 }
 
 int cmdBlack(const char*) {
-    engineParams.engineSide = 1;
+    xboardGame.engineSide = 1;
     return CHECK_MOVE;
 }
 
 int cmdGo(const char*) {
-    engineParams.engineSide = std::uint8_t(sideToMove());
+    xboardGame.engineSide = std::uint8_t(sideToMove());
     return CHECK_MOVE;
 }
 
 int cmdForce(const char*) {
-    engineParams.engineSide = SIDE_NONE;
+    xboardGame.engineSide = SIDE_NONE;
     searchInfo.stop = 1;
     return READ_NEXT;
 }
@@ -435,7 +439,7 @@ int cmdAnalyze(const char*) {
 
 int cmdExit(const char*) {
     std::printf("#DEBUG exit command\n");
-    engineParams.engineSide = SIDE_NONE;
+    xboardGame.engineSide = SIDE_NONE;
     searchInfo.stop = 1;
     return READ_NEXT;
 }
@@ -471,13 +475,13 @@ int cmdMemory(const char* line) {
 
 int cmdHard(const char*) {
     std::printf("#DEBUG Pondering ON\n");
-    engineParams.ponderEnabled = 1;
+    xboardGame.ponderEnabled = 1;
     return READ_NEXT;
 }
 
 int cmdEasy(const char*) {
     std::printf("#DEBUG Pondering OFF\n");
-    engineParams.ponderEnabled = 0;
+    xboardGame.ponderEnabled = 0;
     return READ_NEXT;
 }
 
@@ -489,7 +493,7 @@ int cmdLevel(const char* line) {
 // time and otim; a short opponent clock switches pondering off.
 int cmdClock(const char* line) {
     if (clockCommand(line) == OPP_CLOCK && timeControl.oppTime <= 1000)
-        engineParams.ponderEnabled = 0;
+        xboardGame.ponderEnabled = 0;
     return READ_NEXT;
 }
 
@@ -499,8 +503,8 @@ int cmdPing(const char* line) {
 }
 
 int cmdName(const char* line) {
-    std::sscanf(argumentOf(line, "name"), "%99[^\n]", engineParams.opponentName);
-    std::printf("#DEBUG name: %100s\n", engineParams.opponentName);
+    std::sscanf(argumentOf(line, "name"), "%99[^\n]", xboardGame.opponentName);
+    std::printf("#DEBUG name: %100s\n", xboardGame.opponentName);
     return READ_NEXT;
 }
 
@@ -527,11 +531,11 @@ int exclusionCommand(const char* line, bool exclude) {
             for (int i = 0; i < count; ++i) excluded[excludedCount++] = list[i];
         return READ_NEXT;
     }
-    if (!parseAndMakeMove(what)) {
+    Mossa m = 0;
+    if (!parseAndMakeMove(what, m)) {
         std::printf("Illegal move: %s\n", what);
         return READ_NEXT;
     }
-    const Mossa m = engineParams.lastParsedMove;
     takeBack(mainThread);
     if (exclude && !isExcluded(m) && excludedCount < MAX_ROOT_MOVES) excluded[excludedCount++] = m;
     if (!exclude) {
@@ -546,10 +550,7 @@ int exclusionCommand(const char* line, bool exclude) {
 int cmdExclude(const char* line) { return exclusionCommand(line, true); }
 int cmdInclude(const char* line) { return exclusionCommand(line, false); }
 
-int cmdQuit(const char*) {
-    engineParams.quitRequested = 1;
-    return LEAVE;
-}
+int cmdQuit(const char*) { return LEAVE; }
 
 int cmdUsermove(const char* line) { return usermoveCommand(argumentOf(line, "usermove")); }
 
@@ -567,7 +568,7 @@ int cmdUnknown(const char* line) {
 // The game is over once the interface says so, whatever ended it (a flag
 // fall, an adjudication): the engine must not move or ponder after it.
 int cmdResult(const char*) {
-    engineParams.gameOver = 1;
+    xboardGame.gameOver = 1;
     return READ_NEXT;
 }
 
@@ -656,35 +657,35 @@ BackgroundRule backgroundRule(const char* line) {
 }
 
 void xboardLoop() {
-    EngineParams& ep = engineParams;
+    XboardGame& g = xboardGame;
+    resetXboardGame();
     // The GUI interrupts the engine before passing on each opponent move;
-    // the default action would end the program.
+    // the default action would end the program. Errors go out as comments.
     std::signal(SIGINT, SIG_IGN);
+    setMessageSink(xboardMessages);
     openTables();
-    hashClear(ep.hashEntries);
+    hashClear(engineParams.hashEntries);
 
     for (;;) {
         std::fflush(stdout);
         // Lines held during a search came before the one that ended it.
         if (takeHeldLine(commandLine)) {
             lineFromThread = false;
-        } else if (ep.pendingLine) {
+        } else if (g.pendingLine) {
             std::memcpy(commandLine, pendingText, LINE_SIZE);
             commandLine[LINE_SIZE - 1] = '\0';
-            ep.pendingLine = 0;
+            g.pendingLine = 0;
             lineFromThread = true;
         } else {
             lineFromThread = false;
             // End of input ends the session like quit.
-            if (!readLine(commandLine)) {
-                ep.quitRequested = 1;
-                return;
-            }
+            if (!readLine(commandLine)) break;
         }
         const int next = command(commandLine);
-        if (next == LEAVE) return;
+        if (next == LEAVE) break;
         if (next == CHECK_MOVE) engineMove();
     }
+    setMessageSink(nullptr);
 }
 
 }  // namespace vendolino

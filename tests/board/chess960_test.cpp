@@ -216,8 +216,9 @@ TEST_F(Chess960, CastlingLandsKingAndRookOnTheirSquares) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fen);
         loadPosition(c.fen);
-        ASSERT_EQ(parseAndMakeMove(c.move), 1);
-        const int type = moveType(engineParams.lastParsedMove);
+        Mossa code = 0;
+        ASSERT_EQ(parseAndMakeMove(c.move, code), 1);
+        const int type = moveType(code);
         EXPECT_TRUE(type == MT_CASTLE_SHORT || type == MT_CASTLE_LONG);
         EXPECT_EQ(fenOf(false), c.after);
         EXPECT_EQ(currentPosition->key, computeKey());
@@ -286,8 +287,9 @@ TEST_F(Chess960, CastlingTextInEveryNotation) {
             std::string written = text;
             while (!written.empty() && written.back() == ' ') written.pop_back();
             EXPECT_EQ(written, expected);
-            ASSERT_EQ(parseAndMakeMove(text), 1) << text;
-            EXPECT_EQ(engineParams.lastParsedMove.load(), castle) << text;
+            Mossa code = 0;
+            ASSERT_EQ(parseAndMakeMove(text, code), 1) << text;
+            EXPECT_EQ(code, castle) << text;
             takeBack(gameStack);
         }
     }

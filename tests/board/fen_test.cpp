@@ -325,23 +325,26 @@ TEST(Fen, MoveInputMakesTheRightBoard) {
 TEST(Fen, MoveInputCodes) {
     setStartPosition();
     ASSERT_EQ(loadFen("4k3/4P3/8/8/8/8/8/R3K2R w KQ - 0 1"), 1);
-    engineParams.lastParsedMove = 0;
-    EXPECT_EQ(parseAndMakeMove("e7e8q"), 0);  // the king stands on e8: no code is built
-    EXPECT_EQ(engineParams.lastParsedMove.load(), 0u);
+    Mossa code = 0;
+    EXPECT_EQ(parseAndMakeMove("e7e8q", code), 0);  // the king stands on e8: no code is built
+    EXPECT_EQ(code, 0u);
 
     setStartPosition();
     ASSERT_EQ(loadFen("2k5/4P3/8/8/8/8/8/R3K2R w KQ - 0 1"), 1);
-    ASSERT_EQ(parseAndMakeMove("e7e8q"), 1);
-    EXPECT_EQ(engineParams.lastParsedMove.load(), makeMossa(MT_PROMOTION, sq("e7"), sq("e8"), QUEEN));
+    ASSERT_EQ(parseAndMakeMove("e7e8q", code), 1);
+    EXPECT_EQ(code, makeMossa(MT_PROMOTION, sq("e7"), sq("e8"), QUEEN));
     takeBack(gameStack);
-    ASSERT_EQ(parseAndMakeMove("e1g1"), 1);
-    EXPECT_EQ(engineParams.lastParsedMove.load(), MOVE_CASTLE_SHORT);
+    ASSERT_EQ(parseAndMakeMove("e1g1", code), 1);
+    EXPECT_EQ(code, MOVE_CASTLE_SHORT);
     // Black's moves are coded in black's own view; an illegal one still
     // leaves its code.
-    EXPECT_EQ(parseAndMakeMove("c8d8"), 0);
-    EXPECT_EQ(engineParams.lastParsedMove.load(), makeMossa(MT_KING, sq("c1"), sq("d1")));
-    ASSERT_EQ(parseAndMakeMove("c8b7"), 1);
-    EXPECT_EQ(engineParams.lastParsedMove.load(), makeMossa(MT_KING, sq("c1"), sq("b2")));
+    EXPECT_EQ(parseAndMakeMove("c8d8", code), 0);
+    EXPECT_EQ(code, makeMossa(MT_KING, sq("c1"), sq("d1")));
+    // Text that names no move leaves the code as it was.
+    EXPECT_EQ(parseAndMakeMove("c8c9", code), 0);
+    EXPECT_EQ(code, makeMossa(MT_KING, sq("c1"), sq("d1")));
+    ASSERT_EQ(parseAndMakeMove("c8b7", code), 1);
+    EXPECT_EQ(code, makeMossa(MT_KING, sq("c1"), sq("b2")));
     EXPECT_EQ(currentPosition - PositionStack, 2);
 }
 
@@ -355,11 +358,12 @@ TEST(Fen, PromotionPutsTheNamedPiece) {
         SCOPED_TRACE(c.move);
         setStartPosition();
         ASSERT_EQ(loadFen("2k5/4P3/8/8/8/8/8/4K3 w - - 0 1"), 1);
-        ASSERT_EQ(parseAndMakeMove(c.move), 1);
+        Mossa code = 0;
+        ASSERT_EQ(parseAndMakeMove(c.move, code), 1);
         // Black to move: e8 is square 4 of the record, an opponent piece.
         EXPECT_EQ(pieceOn(currentPosition, sq("e1")), c.piece);
         EXPECT_FALSE((currentPosition->own >> sq("e1")) & 1);
-        EXPECT_EQ(moveType(engineParams.lastParsedMove.load()), MT_PROMOTION);
-        EXPECT_EQ(movePromotion(engineParams.lastParsedMove.load()), c.piece);
+        EXPECT_EQ(moveType(code), MT_PROMOTION);
+        EXPECT_EQ(movePromotion(code), c.piece);
     }
 }

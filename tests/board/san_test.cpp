@@ -129,8 +129,8 @@ TEST(San, WritesTheShortestTextThatTellsTheMoveApart) {
         SCOPED_TRACE(std::string(c.fen) + " / " + c.move);
         setStartPosition();
         ASSERT_EQ(loadFen(c.fen), 1);
-        ASSERT_EQ(parseAndMakeMove(c.move), 1);
-        const Mossa m = engineParams.lastParsedMove;
+        Mossa m = 0;
+        ASSERT_EQ(parseAndMakeMove(c.move, m), 1);
         takeBack(gameStack);
         char text[12];
         writeSan(m, text);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -13,8 +15,11 @@
 #include "board/fen.h"
 #include "board/position.h"
 #include "config/params.h"
+#include "config/runtime.h"
+#include "frontend/session.h"
 #include "support/board_util.h"
 #include "support/engine_process.h"
+#include "xboard/game.h"
 
 using namespace vendolino;
 using vendolino::testing::loadPosition;
@@ -79,14 +84,13 @@ protected:
         setStartPosition();
         engineParams.RandBook = 0;
         engineParams.PostThinking = 0;
-        engineParams.xboardMode = 0;
         dir = vendolino::testing::makeScratchDir();
         ASSERT_FALSE(dir.empty());
     }
     void TearDown() override {
         engineParams.RandBook = 0;
         engineParams.PostThinking = 0;
-        engineParams.xboardMode = 0;
+        setMessageSink(nullptr);
         setStartPosition();
     }
     std::string write(const std::string& name, const std::string& bytes) {
@@ -262,9 +266,10 @@ TEST_F(BookTest, FixtureBooks) {
     }
 }
 
-// With RandBook every pick is one of the position's entries; the thinking
-// line appears only with PostThinking in xboard mode.
-TEST_F(BookTest, RandomPickAndThinkingLine) {
+// With RandBook every pick is one of the position's entries. The book
+// prints no thinking line of its own, PostThinking or not: the xboard loop
+// prints the book move's line.
+TEST_F(BookTest, RandomPickWithoutThinkingLine) {
     const std::string path = write("two.bin", entryBytes(START_KEY, moveField("d2d4"), 1) +
                                                   entryBytes(START_KEY, moveField("c2c4"), 1));
     engineParams.RandBook = 1;
@@ -275,8 +280,7 @@ TEST_F(BookTest, RandomPickAndThinkingLine) {
     engineParams.RandBook = 0;
     engineParams.PostThinking = 1;
     EXPECT_EQ(captured([&] { bookMove(path.c_str(), text); }), "");
-    engineParams.xboardMode = 1;
-    EXPECT_EQ(captured([&] { bookMove(path.c_str(), text); }), "0 0 0 0 d2d4 (move from book)\n");
+    EXPECT_STREQ(text, "d2d4");
 }
 
 // King-onto-rook castling entries become the king's castling move; the same
@@ -348,13 +352,49 @@ TEST_F(BookTest, BadBooksGiveNoMove) {
     EXPECT_EQ(shown, "463b96181691fc9c: No such key\n");
 }
 
+// The session's book rule: the book answers while the Book setting is on and
+// the front end's count of moves is within its bound: xboard and UCI after
+// at most 20 moves (each counted its own way), the console on every move.
+// The move found is not made.
+TEST_F(BookTest, SessionRuleKeepsEachFrontEndsBound) {
+    const std::string path = write("one.bin", entryBytes(START_KEY, moveField("g1f3"), 1));
+    ASSERT_LT(path.size(), sizeof engineParams.BookFile);
+    char savedFile[sizeof engineParams.BookFile];
+    std::memcpy(savedFile, engineParams.BookFile, sizeof savedFile);
+    const std::int32_t savedBook = engineParams.Book;
+    std::snprintf(engineParams.BookFile, sizeof engineParams.BookFile, "%s", path.c_str());
+    struct Case {
+        std::int32_t book, moves, bound;
+        bool answers;
+    };
+    const Case cases[] = {
+        {1, 0, XBOARD_BOOK_MOVES, true},       {1, 20, XBOARD_BOOK_MOVES, true},
+        {1, 21, XBOARD_BOOK_MOVES, false},     {1, 20, UCI_BOOK_MOVES, true},
+        {1, 21, UCI_BOOK_MOVES, false},        {1, 5000, CONSOLE_BOOK_MOVES, true},
+        {1, INT32_MAX, CONSOLE_BOOK_MOVES, true}, {0, 0, XBOARD_BOOK_MOVES, false},
+        {0, 0, CONSOLE_BOOK_MOVES, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.book) + " " + std::to_string(c.moves) + " " + std::to_string(c.bound));
+        engineParams.Book = c.book;
+        char text[6] = "none";
+        EXPECT_EQ(bookMoveWithin(c.moves, c.bound, text), c.answers);
+        if (c.answers) {
+            EXPECT_STREQ(text, "g1f3");
+        }
+        EXPECT_EQ(currentPosition, PositionStack);
+    }
+    engineParams.Book = savedBook;
+    std::memcpy(engineParams.BookFile, savedFile, sizeof savedFile);
+}
+
 // A missing book: the file name and the system's reason on standard error,
-// behind "#" in xboard mode, and no move.
+// behind "#" under the xboard loop's messages, and no move.
 TEST_F(BookTest, MissingBook) {
     const std::string path = dir + "/absent.bin";
     char text[6];
     for (int xboard : {0, 1}) {
-        engineParams.xboardMode = xboard;
+        setMessageSink(xboard ? xboardMessages : nullptr);
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(bookMove(path.c_str(), text), 1);
         EXPECT_EQ(bookShow(path.c_str()), 1);

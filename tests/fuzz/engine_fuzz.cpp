@@ -115,13 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // What one program run starts with, for the globals main leaves to
     // their static zero.
-    engineParams.quitRequested = 0;
-    engineParams.pondering = 0;
-    engineParams.pendingLine = 0;
-    engineParams.ponderEnabled = 0;
+    // The xboard loop starts its own record afresh (resetXboardGame).
     searchInfo.stop = 0;
-    searchInfo.ponderMove = 0;
-    searchInfo.threadBest = 0;
     ponderHit = 0;
     timeControl.movesPlayed = 0;
 

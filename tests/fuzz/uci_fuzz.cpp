@@ -80,7 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 4096) return 0;
     std::string input = tame(std::string(reinterpret_cast<const char*>(data), size));
 
-    engineParams.quitRequested = 0;
     searchInfo.stop = 0;
     timeControl.movesPlayed = 0;
 
@@ -92,7 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     stdin = saved;
     std::fclose(in);
     check(status == 0, "the engine ended with a status other than 0");
-    check(engineParams.quitRequested == 1, "the UCI session did not end as a quit");
     check(currentPosition >= PositionStack && currentPosition < PositionStack + STACK_SIZE,
           "the position pointer left the stack");
     return 0;

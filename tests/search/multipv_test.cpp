@@ -32,13 +32,20 @@ protected:
         engineParams.Threads = 1;
         setStartPosition();
     }
+    // The console's reporter, keeping the reply the search expects.
+    struct KeepsReply : ColumnReporter {
+        Mossa ponder = 0;
+        void bestMove(Mossa, Mossa reply) override { ponder = reply; }
+    };
+
     // think as the console runs it, with K lines; its printed output.
-    static std::string thinkWith(int lines, Mossa& move) {
+    static std::string thinkWith(int lines, Mossa& move, Mossa* reply = nullptr) {
         SearchLimits limits;
         limits.multiPV = lines;
-        ColumnReporter reporter;
+        KeepsReply reporter;
         ::testing::internal::CaptureStdout();
         move = think(limits, reporter);
+        if (reply) *reply = reporter.ponder;
         return ::testing::internal::GetCapturedStdout();
     }
 
@@ -101,8 +108,8 @@ TEST_F(MultiPv, LinesAreDistinctLegalAndBestFirst) {
         loadPosition(c.fen);
         const int legalMoves = legalCount();
         const int expected = c.lines < legalMoves ? c.lines : legalMoves;
-        Mossa move = 0;
-        const std::string out = thinkWith(c.lines, move);
+        Mossa move = 0, reply = 0;
+        const std::string out = thinkWith(c.lines, move, &reply);
         ASSERT_EQ(pvLineCount, expected);
         std::set<Mossa> first;
         for (int k = 0; k < pvLineCount; ++k) {
@@ -117,7 +124,7 @@ TEST_F(MultiPv, LinesAreDistinctLegalAndBestFirst) {
         EXPECT_EQ(int(first.size()), pvLineCount);
         EXPECT_EQ(move, pvLines[0].line.argmove[0]);
         EXPECT_EQ(gs_lineH.argmove[0], move);
-        EXPECT_EQ(searchInfo.ponderMove, pvLines[0].line.argmove[1]);
+        EXPECT_EQ(reply, pvLines[0].line.argmove[1]);
         // Each depth printed its lines together, in one block per depth.
         const std::vector<int> depths = depthsOf(out);
         ASSERT_EQ(int(depths.size()), engineParams.MaxDepth * expected) << out;

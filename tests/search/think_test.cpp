@@ -156,7 +156,6 @@ TEST_F(ThinkingLine, ReporterCutsAtTheFirstMoveThatIsNotLegal) {
     }
     engineParams.PostThinking = post;
     searchInfo.nodes = 0;
-    searchInfo.ponderMove = 0;
 }
 
 // What think reports, kept.

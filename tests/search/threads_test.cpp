@@ -177,7 +177,6 @@ protected:
         engineParams.MinDepth = 1;
         engineParams.PostThinking = 1;
         engineParams.Syzygy = 0;
-        engineParams.ponderEnabled = 0;
         stopLimits.moveTimeLimit = 720000;
         stopLimits.allocatedTime = 720000;
         searchInfo.stop = 0;

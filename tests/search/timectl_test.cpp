@@ -31,7 +31,6 @@ protected:
         timeControl.moveTimeLimit = 720000;
         timeControl.allocatedTime = 720000;
         engineParams.MinDepth = 4;
-        engineParams.ponderEnabled = 1;
         searchInfo.stop = 1;
         searchInfo.nodes = 0;
     }
@@ -77,19 +76,20 @@ TEST_F(TimeAllocation, DivisorRule) {
         EXPECT_EQ(a.ponderOff, c.ponderOff);
         EXPECT_EQ(timeControl.allocatedTime, 720000);
         EXPECT_EQ(engineParams.MinDepth, 4);
-        EXPECT_EQ(engineParams.ponderEnabled, 1);
         EXPECT_EQ(searchInfo.stop, 1);
         char text[128];
         allocationText(a, text, sizeof text);
         EXPECT_EQ(text, line);
 
-        // The console and the xboard loop apply it.
+        // The console and the xboard loop apply it; the pondering switch is
+        // the xboard loop's to apply from the allocation handed back.
         ::testing::internal::CaptureStdout();
-        EXPECT_EQ(allocateMoveTime(0), c.allocated);
+        const vendolino::TimeAllocation applied = allocateMoveTime(0);
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), line);
+        EXPECT_EQ(applied.allocatedTime, c.allocated);
+        EXPECT_EQ(applied.ponderOff, c.ponderOff);
         EXPECT_EQ(timeControl.allocatedTime, c.allocated);
         EXPECT_EQ(engineParams.MinDepth, c.fast ? 1 : 4);
-        EXPECT_EQ(engineParams.ponderEnabled, c.ponderOff ? 0 : 1);
 
         // The search's clock starts with the limits given.
         SearchLimits limits = clockLimits();

@@ -23,7 +23,6 @@ inline void prepareSearch(int syzygy) {
     engineParams.PostThinking = 1;
     engineParams.Syzygy = syzygy;
     engineParams.SyzygyMen = 5;
-    engineParams.ponderEnabled = 0;
     stopLimits.moveTimeLimit = 720000;
     stopLimits.allocatedTime = 720000;
     searchInfo.stop = 0;

@@ -482,6 +482,39 @@ TEST(XboardProtocol, BookMoves) {
     }
 }
 
+// A book move's thinking line, "0 0 0 0 MOVE (move from book)", comes just
+// before the move with post, and not at all with nopost.
+TEST(XboardProtocol, BookMoveThinkingLineOnlyWithPost) {
+    const std::string dir = scratch(BookIni);
+    vendolino::testing::writeFile(dir, "b.bin", bookEntry(afterE4, "c7c5"));
+    for (const char* post : {"post", "nopost"}) {
+        SCOPED_TRACE(post);
+        XbSession s(dir);
+        ASSERT_FALSE(handshake(s).empty()) << s.transcript();
+        for (const char* l : {"new", post, "sd 2", "usermove e2e4"}) s.send(l);
+        std::vector<std::string> before;
+        std::string reply;
+        while (reply.empty()) {
+            const std::string l = s.expect(".", 30);
+            ASSERT_FALSE(l.empty()) << s.transcript();
+            if (l.rfind("move ", 0) == 0)
+                reply = l;
+            else
+                before.push_back(l);
+        }
+        EXPECT_EQ(reply, "move c7c5") << s.transcript();
+        if (std::string(post) == "post") {
+            ASSERT_FALSE(before.empty()) << s.transcript();
+            EXPECT_EQ(before.back(), "0 0 0 0 c7c5 (move from book)") << s.transcript();
+        } else {
+            for (const std::string& l : before)
+                EXPECT_EQ(l.find("(move from book)"), std::string::npos) << s.transcript();
+        }
+        s.send("quit");
+        EXPECT_EQ(s.waitExit(10), 0) << s.transcript();
+    }
+}
+
 // The book under variant fischerandom serves only games from the initial
 // position: a game set up after 1.e4, a position the book has (standard
 // chess plays its move at once), is searched, with thinking lines.
