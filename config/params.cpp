@@ -82,11 +82,11 @@ void readParams(const char* fileName) {
     t.fastOpening = within(fastOpening, 5, 15) ? 7 * fastOpening : 15;
 }
 
-void showParams() {
+void showParams(std::int32_t maxDepth) {
     const EngineParams& e = engineParams;
     const TimeControl& t = timeControl;
     std::printf("\n[ENGINE]\n");
-    std::printf("MaxDepht:           %i\n", e.MaxDepth);
+    std::printf("MaxDepht:           %i\n", maxDepth);
     std::printf("MinDepht:           %i\n", e.MinDepth);
     std::printf("postThinking:       %i\n", e.PostThinking);
     std::printf("hashSize:           %i MB\n", e.HashSize);

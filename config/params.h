@@ -90,7 +90,8 @@ constexpr std::uint64_t hashEntriesFor(std::int64_t megabytes) {
 
 // Read every setting from the named INI file (defaults where it is missing).
 void readParams(const char* fileName);
-// Print the current settings (console command param).
-void showParams();
+// Print the current settings (console command param), with maxDepth as
+// the deepest iteration: the depth sd asked for, or MaxDepth.
+void showParams(std::int32_t maxDepth);
 
 }  // namespace vendolino

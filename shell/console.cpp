@@ -112,7 +112,7 @@ void cmdForce(const char*) { engineParams.engineSide = SIDE_NONE; }
 void cmdDepth(const char* line) {
     std::int32_t v = 0;
     if (wordNumber(line, "sd", v) && v >= 2 && v <= MAX_PLY) {
-        engineParams.MaxDepth = v;
+        depthAsked = v;
         std::printf("Depth set with value %d PLY\n", v);
     } else {
         std::printf("Error: insert a number between 2 and %d \n", MAX_PLY);
@@ -203,7 +203,6 @@ void cmdAnalyze(const char*) {
     engineParams.engineSide = SIDE_NONE;
     engineParams.PostThinking = 1;
     const SearchLimits limits = clockLimits();
-    startClock(limits);
     ColumnReporter reporter;
     think(limits, reporter);
 }
@@ -263,13 +262,16 @@ void cmdFlip(const char*) {
     checkRepetition();
 }
 
-void cmdParam(const char*) { showParams(); }
+void cmdParam(const char*) { showParams(depthAsked > 0 ? depthAsked : engineParams.MaxDepth); }
 
 void cmdBook(const char*) { bookShow(engineParams.BookFile); }
 
 void cmdPerft(const char*) { runBenchmark(); }
 
-void cmdIni(const char*) { loadSettings(); }
+void cmdIni(const char*) {
+    loadSettings();
+    depthAsked = 0;
+}
 
 void cmdPostThinking(const char*) { engineParams.PostThinking = 1; }
 
@@ -525,11 +527,10 @@ void engineTurn() {
         return;
     }
 
-    allocateMoveTime(0);
-    const SearchLimits limits = clockLimits();
-    startClock(limits);
+    const TimeAllocation allocation = allocateMoveTime(0);
+    const SearchLimits limits = clockLimits(allocation);
     ColumnReporter reporter;
-    const Mossa m = think(limits, reporter);
+    const Mossa m = think(limits, reporter).best;
     // No legal move: the game is over and gameEnd has said so already.
     if (m == 0) return;
     moveText(m, text);

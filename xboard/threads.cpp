@@ -135,7 +135,7 @@ void opponentMoveWhilePondering(const char* line) {
         searchInfo.depth < engineParams.safePly && !heldLinesWaiting()) {
         engineParams.pendingLine = 0;
         ponderHit = 1;
-        restartClock(allocateMoveTime(CLOCK_RESERVE), timeControl.moveTimeLimit);
+        restartClock(allocateMoveTime(CLOCK_RESERVE).allocatedTime, timeControl.moveTimeLimit);
         readWhileThinking();
         return;
     }
@@ -249,8 +249,7 @@ void runBackgroundSearch(BackgroundSearch kind, const SearchLimits& limits) {
         // Without a way to wake the reader the own move is searched here,
         // reading nothing until it is played.
         if (kind == OWN_SEARCH) {
-            startClock(limits);
-            searchInfo.bestMove = think(limits, reporter);
+            searchInfo.bestMove = think(limits, reporter).best;
             return;
         }
     }
@@ -259,7 +258,7 @@ void runBackgroundSearch(BackgroundSearch kind, const SearchLimits& limits) {
     // Without its threads the engine cannot go on with the game.
     if (pthread_create(&input, nullptr, inputReader, pendingText) != 0)
         fatalExit("#DEBUG Errore nella creazione del thread %d", 2);
-    searchInfo.bestMove = joinSearch();
+    searchInfo.bestMove = joinSearch().best;
     pthread_join(input, nullptr);
     for (int& fd : searchEnded) {
         if (fd >= 0) close(fd);

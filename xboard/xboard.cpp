@@ -212,9 +212,9 @@ void engineMove() {
 
     // Search, reading input meanwhile; a line that makes the move
     // pointless withdraws it and is handled next.
-    allocateMoveTime(CLOCK_RESERVE);
+    const TimeAllocation allocation = allocateMoveTime(CLOCK_RESERVE);
     searchInfo.ponderMove = 0;
-    runBackgroundSearch(OWN_SEARCH, clockLimits());
+    runBackgroundSearch(OWN_SEARCH, clockLimits(allocation));
     if (moveWithdrawn) return;
     for (;;) {
         ep.pendingLine = 0;
@@ -462,7 +462,7 @@ int cmdDepth(const char* line) {
     std::int32_t n = 0;
     const int ok = wordNumber(line, "sd", n);
     if (ok && n >= 2 && n <= MAX_PLY) {
-        engineParams.MaxDepth = n;
+        depthAsked = n;
         std::printf("#DEBUG depth:%d\n", int(n));
     } else if (!ok || n != 9999) {
         char text[128];

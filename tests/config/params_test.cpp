@@ -228,7 +228,7 @@ TEST_F(Params, ShowParamsPrintsEverySection) {
         "[TIME]\nSuddenDeath=30\nMoreTime=6\nLessTime=7\nFastGame=8\n");
     timeControl.moveTimeLimit = 1599;
     ::testing::internal::CaptureStdout();
-    showParams();
+    showParams(engineParams.MaxDepth);
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(out,
               "\n[ENGINE]\n"

@@ -9,7 +9,10 @@
 #include "search/quiesce.h"
 #include "search/think.h"
 #include "search/timectl.h"
+#include "frontend/columns.h"
 #include "frontend/movetime.h"
+#include "board/fen.h"
+#include "board/position.h"
 #include "xboard/threads.h"
 
 namespace vendolino {
@@ -83,20 +86,30 @@ TEST_F(TimeAllocation, DivisorRule) {
         allocationText(a, text, sizeof text);
         EXPECT_EQ(text, line);
 
-        // The console and the xboard loop apply it.
+        // The console and the xboard loop apply it: the depth verdict to the
+        // limits of the search for the move, never to the settings.
         ::testing::internal::CaptureStdout();
-        EXPECT_EQ(allocateMoveTime(0), c.allocated);
+        const vendolino::TimeAllocation applied = allocateMoveTime(0);
+        EXPECT_EQ(applied.allocatedTime, c.allocated);
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), line);
         EXPECT_EQ(timeControl.allocatedTime, c.allocated);
-        EXPECT_EQ(engineParams.MinDepth, c.fast ? 1 : 4);
+        EXPECT_EQ(engineParams.MinDepth, 4);
         EXPECT_EQ(engineParams.ponderEnabled, c.ponderOff ? 0 : 1);
+        EXPECT_EQ(clockLimits(applied).minDepth, c.fast ? 1 : 4);
+        EXPECT_EQ(clockLimits().minDepth, 4);
 
-        // The search's clock starts with the limits given.
-        SearchLimits limits = clockLimits();
+        // The search starts its clock with the limits given (a position of
+        // one legal move: think answers at once).
+        SearchLimits limits = clockLimits(applied);
         EXPECT_EQ(limits.allocatedTime, c.allocated);
         EXPECT_EQ(limits.moveTimeLimit, 720000);
         const std::int32_t before = getTimeMs();
-        startClock(limits);
+        setStartPosition();
+        ASSERT_TRUE(loadFen("k7/8/8/8/8/8/1r6/K7 w - - 0 1"));
+        ColumnReporter quiet;
+        ::testing::internal::CaptureStdout();
+        think(limits, quiet);
+        ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(stopLimits.allocatedTime, c.allocated);
         EXPECT_EQ(stopLimits.moveTimeLimit, 720000);
         EXPECT_EQ(searchInfo.stop, 0);
