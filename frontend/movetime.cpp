@@ -11,6 +11,25 @@ namespace vendolino {
 
 std::int32_t depthAsked = 0;
 
+GameClock gameClock() {
+    return {timeControl.ownTime, timeControl.oppTime, timeControl.increment, timeControl.movesPlayed};
+}
+
+TimeAllocation allocateTime(const GameClock& clock, std::int32_t reserve) {
+    constexpr std::int64_t MS = 10;  // milliseconds in a centisecond
+    const std::int64_t own = clock.ownTime * MS, opp = clock.oppTime * MS, increment = clock.increment * MS;
+    const DivisorVerdict v = divisorRule(timeControl, own, opp, increment, 0, clock.movesPlayed);
+    std::int64_t share = (own - reserve * MS) / (v.divisor * MS) * MS;
+    if (reserve > 0 && share < MS) share = MS;
+    if (increment > 0 && own - share - increment > INCREMENT_KEEP_MS) share += increment;
+    return {std::int32_t(share / MS), v.divisor, clock.movesPlayed, v.ponderOff, v.fast};
+}
+
+void allocationText(const TimeAllocation& a, char* text, int size) {
+    std::snprintf(text, std::size_t(size), "#DEBUG moves: %i move speed: %i  allocated time: %i\n",
+                  a.movesPlayed, a.divisor, a.allocatedTime);
+}
+
 TimeAllocation allocateMoveTime(std::int32_t reserve) {
     const TimeAllocation a = allocateTime(gameClock(), reserve);
     char text[128];

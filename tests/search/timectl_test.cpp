@@ -69,6 +69,13 @@ TEST_F(TimeAllocation, DivisorRule) {
         const std::string line = "#DEBUG moves: " + std::to_string(c.movesPlayed) +
                                  " move speed: " + std::to_string(c.divisor) +
                                  "  allocated time: " + std::to_string(c.allocated) + "\n";
+        // The one divisor rule, in milliseconds.
+        const DivisorVerdict v = divisorRule(timeControl, c.own * 10, c.opp * 10, c.increment * 10, 0,
+                                             c.movesPlayed);
+        EXPECT_EQ(v.divisor, c.divisor);
+        EXPECT_EQ(v.fast, c.fast);
+        EXPECT_EQ(v.ponderOff, c.ponderOff);
+
         // The allocation itself prints and changes nothing.
         ::testing::internal::CaptureStdout();
         const vendolino::TimeAllocation a = allocateTime(gameClock());
@@ -140,6 +147,52 @@ TEST_F(TimeAllocation, ReserveKeptBack) {
         timeControl.movesPlayed = 19;
         EXPECT_EQ(allocateTime(gameClock(), c.reserve).allocatedTime, c.allocated);
     }
+}
+
+// The centisecond allocation the console and xboard print goes through the
+// divisor rule in milliseconds and comes back byte for byte as the rule in
+// centiseconds gave it before it was written once: every debug line and
+// verdict over a grid of 26784 clocks (negative, empty, at each threshold
+// and beside it, up to 5.5 hours; with and without the reserve; at the
+// default divisor settings, at zero settings and at others) hashes to what
+// the centisecond rule printed.
+TEST_F(TimeAllocation, CentisecondsAsTheyWere) {
+    struct Divisors {
+        std::int32_t suddenDeath, moreTime, lessTime, fastGame, fastOpening;
+    };
+    constexpr Divisors Settings[] = {{20, 5, 5, 5, 105}, {0, 0, 0, 0, 0}, {40, 0, 10, 16, 35}};
+    // 1562 to 1579: the increment's keep at its bound, 500 left and 501.
+    constexpr std::int32_t Own[] = {-500, -1,   0,    1,     5,     40,    99,     100,    101,  150,  299,
+                                    300,  500,  600,  999,   1000,  1562,  1563,   1578,   1579, 1500, 3000,
+                                    5999, 6000, 6001, 7000,  12000, 30000, 90000,  360000, 2000000};
+    constexpr std::int32_t Opp[] = {0, 1000, 5999, 6000, 6001, 30000};
+    constexpr std::int32_t Increment[] = {0, 1, 200, 299, 300, 1000};
+    constexpr std::int32_t Moves[] = {0, 12, 13, 40};
+    constexpr std::int32_t Reserve[] = {0, 100};
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a over the lines and verdicts
+    int cases = 0;
+    for (const Divisors& d : Settings) {
+        timeControl.suddenDeath = d.suddenDeath;
+        timeControl.moreTime = d.moreTime;
+        timeControl.lessTime = d.lessTime;
+        timeControl.fastGame = d.fastGame;
+        timeControl.fastOpening = d.fastOpening;
+        for (std::int32_t own : Own)
+            for (std::int32_t opp : Opp)
+                for (std::int32_t increment : Increment)
+                    for (std::int32_t moves : Moves)
+                        for (std::int32_t reserve : Reserve) {
+                            const vendolino::TimeAllocation a = allocateTime({own, opp, increment, moves}, reserve);
+                            char text[128];
+                            allocationText(a, text, sizeof text);
+                            const std::string kept =
+                                std::string(text) + (a.ponderOff ? "p" : "-") + (a.minDepthOne ? "1" : "-");
+                            for (unsigned char ch : kept) hash = (hash ^ ch) * 1099511628211ull;
+                            ++cases;
+                        }
+    }
+    EXPECT_EQ(cases, 26784);
+    EXPECT_EQ(hash, 0x4b62261a2088759bull);
 }
 
 // A game of 70 s sudden death in which every move costs 20 ms more than the
