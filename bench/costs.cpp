@@ -16,6 +16,7 @@
 #include "frontend/columns.h"
 #include "frontend/session.h"
 #include "search/think.h"
+#include "shell/searchbench.h"
 #include "search/tt.h"
 #include "tablebase/probe.h"
 
@@ -115,15 +116,11 @@ double firstLineMs(std::int32_t megabytes) {
     resizeHash(megabytes);
     if (hashTableEntries() == 0) return 0;
     engineParams.PostThinking = 0;
-    engineParams.Syzygy = 0;
-    SearchLimits limits;
-    limits.minDepth = 1;
-    limits.depth = 1;
+    const SearchLimits limits = searchBenchLimits(1);
     ColumnReporter reporter;
     double times[9];
     for (double& t : times) {
         setStartPosition();
-        startClock(limits);
         const auto start = std::chrono::steady_clock::now();
         think(limits, reporter);
         t = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

@@ -48,10 +48,8 @@ int benchMultiPV() {
             setUpSearchBench();
             setStartPosition();
             loadFen(SearchBenchPositions[i].fen);
-            SearchLimits limits;
-            limits.depth = DEPTH;
+            SearchLimits limits = searchBenchLimits(DEPTH);
             limits.multiPV = LineCounts[c];
-            startClock(limits);
             Silent quiet;
             const double start = wallSeconds();
             think(limits, quiet);

@@ -79,9 +79,14 @@ const OptionRow Rows[] = {
     // The settings no UCI option reaches.
     {.xboard = "ShowWDL", .console = "showwdl", .kind = K::CHECK, .section = "ENGINE",
      .key = AS_NAMED, .field = &EngineParams::ShowWDL},
-    {.console = "sd", .def = MAX_PLY, .low = 2, .high = MAX_PLY, .section = "ENGINE",
-     .key = "MaxDepth", .param = "MaxDepht:           %i\n", .paramLine = 1,
+    {.def = MAX_PLY, .low = 2, .high = MAX_PLY, .section = "ENGINE", .key = "MaxDepth",
      .field = &EngineParams::MaxDepth},
+    // The depth sd asks of the next searches, beside the setting: param
+    // shows it, or MaxDepth where sd has asked none.
+    {.console = "sd", .def = MAX_PLY, .low = 2, .high = MAX_PLY, .section = "ENGINE",
+     .param = "MaxDepht:           %i\n", .paramLine = 1,
+     .get = [] { return depthAsked > 0 ? depthAsked : engineParams.MaxDepth; },
+     .set = [](std::int32_t v) { depthAsked = v; }},
     {.def = 1, .low = 1, .high = MAX_PLY, .section = "ENGINE", .key = "MinDepth",
      .param = "MinDepht:           %i\n", .paramLine = 2, .field = &EngineParams::MinDepth},
     {.kind = K::CHECK, .def = 1, .section = "ENGINE", .key = "PostThinking",

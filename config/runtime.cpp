@@ -10,6 +10,7 @@
 namespace vendolino {
 
 TimeControl timeControl;
+std::int32_t depthAsked = 0;
 
 std::int32_t getTimeMs() {
     timeval tv;

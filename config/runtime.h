@@ -32,6 +32,11 @@ struct TimeControl {
 
 extern TimeControl timeControl;
 
+// The depth of the console's and xboard's next searches as their sd command
+// asked it (st's time is timeControl.moveTimeLimit); 0 takes the MaxDepth
+// setting, which sd leaves as the file gave it.
+extern std::int32_t depthAsked;
+
 // Wall clock in milliseconds, wrapping in 32 bits; only differences count.
 std::int32_t getTimeMs();
 

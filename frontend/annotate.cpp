@@ -19,6 +19,7 @@
 #include "eval/wdl.h"
 #include "frontend/session.h"
 #include "search/search.h"
+#include "search/strength.h"
 #include "search/think.h"
 
 namespace vendolino {
@@ -109,14 +110,17 @@ std::vector<std::string> lineText(const Mossa* moves, int count) {
 
 // Search the current position for two lines.
 void searchPosition(const AnnotateSettings& s, PositionFacts& f) {
-    SearchLimits limits;
+    // At full strength, whatever level the settings play at.
+    SearchLimits limits = limitsFromSettings();
+    limits.strength = FULL_STRENGTH;
+    limits.strengthSeed = 0;
+    limits.threads = s.threads;
     limits.multiPV = 2;
     if (s.depth > 0)
         limits.depth = s.depth;
     else
         limits.hardMs = s.moveTimeMs;
     LinesReporter reporter;
-    startClock(limits);
     think(limits, reporter);
     const LinesReporter::Line& first = reporter.lines[0];
     f.score = first.score;
@@ -392,8 +396,6 @@ int annotateFile(const AnnotateSettings& s) {
         std::fprintf(stderr, "annotate: cannot write %s\n", s.out.c_str());
         return 1;
     }
-    const std::int32_t threads = engineParams.Threads;
-    engineParams.Threads = s.threads;
     int status = 0;
     std::vector<PgnGame> games = readPgn(text);
     if (games.empty()) {
@@ -435,7 +437,6 @@ int annotateFile(const AnnotateSettings& s) {
         std::fprintf(stderr, "annotate: cannot write %s\n", s.out.c_str());
         status = 1;
     }
-    engineParams.Threads = threads;
     return status;
 }
 

@@ -29,7 +29,7 @@ void applyOption(const OptionRow& row) {
             ep.Syzygy = ep.SyzygyPath[0] ? 1 : 0;
             initTablebases(ep.SyzygyPath);
             break;
-        case OptionEffect::KEEP_HELPERS: keepHelpers(); break;
+        case OptionEffect::KEEP_HELPERS: keepHelpers(ep.Threads); break;
         case OptionEffect::CASTLING_TEXT:
             castlingText = ep.Chess960 ? CASTLING_KING_TAKES_ROOK : CASTLING_STANDARD;
             break;

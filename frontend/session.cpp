@@ -11,6 +11,7 @@
 #include "config/runtime.h"
 #include "eval/pawns.h"
 #include "search/smp.h"
+#include "search/strength.h"
 #include "search/think.h"
 #include "search/tt.h"
 #include "tablebase/registry.h"
@@ -25,7 +26,7 @@ struct SearchJob {
     SearchLimits limits;
     SearchReporter* reporter = nullptr;
     void (*onEnd)() = nullptr;
-    Mossa result = 0;
+    ThinkResult result{};
     pthread_t thread{};
     bool started = false;
 };
@@ -73,7 +74,21 @@ void openTables() {
     hashAlloc(ep.hashEntries, ep.HashSize);
     pawnHashAlloc();
     if (ep.Syzygy != 0) initTablebases(ep.SyzygyPath);
-    keepHelpers();
+    keepHelpers(ep.Threads);
+}
+
+SearchLimits limitsFromSettings() {
+    const EngineParams& e = engineParams;
+    SearchLimits limits;
+    limits.minDepth = e.MinDepth;
+    limits.depth = e.MaxDepth;
+    // Lines nobody sees are not searched.
+    if (e.PostThinking == 1 && e.multiPV > 1) limits.multiPV = e.multiPV;
+    setStrengthLimits(limits, {settingElo(e.LimitStrength != 0, e.Elo, e.SkillLevel), e.StrengthSeed});
+    limits.tablebases = e.Syzygy != 0;
+    limits.syzygyMen = e.SyzygyMen;
+    limits.threads = e.Threads;
+    return limits;
 }
 
 void resizeHash(std::int32_t megabytes) {
@@ -88,33 +103,31 @@ bool bookMoveWithin(std::int32_t movesSoFar, std::int32_t bound, char* text) {
 }
 
 void startSearch(const SearchLimits& limits, SearchReporter& reporter, void (*onEnd)()) {
-    startSearch(limits, reporter, onEnd, getTimeMs());
-}
-
-void startSearch(const SearchLimits& limits, SearchReporter& reporter, void (*onEnd)(),
-                 std::int32_t startMs) {
     job.limits = limits;
     job.reporter = &reporter;
     job.onEnd = onEnd;
-    job.result = 0;
-    startClock(limits, startMs);
+    job.result = ThinkResult{};
     job.started = true;
+    // The search starts its clock, clearing the stop flag, on its own
+    // thread: a stop or a ponder hit read after the return must come after
+    // that.
+    const std::uint32_t clocks = clocksStarted.load();
     {
         std::lock_guard<std::mutex> lock(keptMutex);
         if (keptRunning) {
             keptPending = keptBusy = true;
             keptWake.notify_one();
-            return;
+        } else if (pthread_create(&job.thread, nullptr, searchThread, nullptr) != 0) {
+            fatalExit("#DEBUG Errore nella creazione del thread %d", 1);
         }
     }
-    if (pthread_create(&job.thread, nullptr, searchThread, nullptr) != 0)
-        fatalExit("#DEBUG Errore nella creazione del thread %d", 1);
+    clocksStarted.wait(clocks);
 }
 
 void stopSearch() { searchInfo.stop = 1; }
 
-Mossa joinSearch() {
-    if (!job.started) return 0;
+ThinkResult joinSearch() {
+    if (!job.started) return ThinkResult{};
     std::unique_lock<std::mutex> lock(keptMutex);
     if (keptRunning) {
         keptDone.wait(lock, [] { return !keptBusy; });

@@ -9,6 +9,7 @@
 
 #include "search/limits.h"
 #include "search/report.h"
+#include "search/think.h"
 
 namespace vendolino {
 
@@ -42,23 +43,27 @@ void openTables();
 // megabytes (the old one freed).
 void resizeHash(std::int32_t megabytes);
 
-// Start think(limits, reporter) on the search thread, with its clock
-// started now (startClock). One search at a time: the previous one must
-// have been joined. onEnd, when given, runs on the search thread after
-// the search. A thread that cannot be started ends the program with
-// status 1. reporter must live until the search is joined.
+// The limits of a search as the settings ask for it, for every front end
+// to start from before it sets what its protocol asks: the depths
+// (MinDepth, MaxDepth), the lines (MultiPV, while thinking lines are
+// shown), the level (LimitStrength, Elo, SkillLevel, StrengthSeed), the
+// tablebases (Syzygy, SyzygyMen) and the threads (Threads).
+SearchLimits limitsFromSettings();
+
+// Start think(limits, reporter) on the search thread and return once its
+// clock has started (from limits.startMs, when the request arrived, or
+// now): a stop sent after the return is never lost. One search at a time:
+// the previous one must have been joined. onEnd, when given, runs on the
+// search thread after the search. A thread that cannot be started ends the
+// program with status 1. reporter must live until the search is joined.
 void startSearch(const SearchLimits& limits, SearchReporter& reporter, void (*onEnd)() = nullptr);
-// The same with the clock started at startMs (getTimeMs), when the request
-// arrived: the GUI's clock runs from its sending of it.
-void startSearch(const SearchLimits& limits, SearchReporter& reporter, void (*onEnd)(),
-                 std::int32_t startMs);
 
 // Tell the running search to unwind (any thread may).
 void stopSearch();
 
-// Wait until the search thread has ended; the move its search returned
-// (0 when none was started).
-Mossa joinSearch();
+// Wait until the search thread has ended; what its search found (nothing
+// when none was started).
+ThinkResult joinSearch();
 
 // A search was started and not yet joined.
 bool searchStarted();

@@ -57,6 +57,11 @@ extern int rootMoveBase;
 // the stop poll of every search thread.
 extern std::atomic<bool> iterationCompleted;
 
+// Whether the running search probes the tablebases in its tree (the
+// limits' tablebases), for positions of at most the tbMen its root search
+// passes down.
+extern bool probeTablebases;
+
 // Set while the main thread, its search ended, waits for the helpers: they
 // unwind at their next stop poll.
 extern std::atomic<bool> helpersStop;

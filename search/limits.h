@@ -6,8 +6,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 #include "board/movegen.h"
+#include "config/params.h"
 
 namespace vendolino {
 
@@ -16,30 +18,25 @@ constexpr std::int32_t NO_TIME_LIMIT = 0x7FFFFFFF;
 // No millisecond limit.
 constexpr std::int32_t NO_MS_LIMIT = 0x7FFFFFFF;
 
-// What one search is asked for. A front end fills what its protocol sends
-// and leaves the rest at the defaults; think reads the depths, the node and
-// mate limits, the search moves and the line count, and startClock turns
-// the time limits into the StopLimits the search polls.
+// What one search is asked for. A front end starts from the settings
+// (limitsFromSettings, frontend/session.h) and changes what its protocol
+// sends; think reads nothing else: the depths, the node and mate limits,
+// the time limits and the clock's start, the search moves, the line count,
+// the level, the tablebases and the threads.
 struct SearchLimits {
-    // Depths of the first and the last iteration; 0 takes the MinDepth and
-    // MaxDepth settings.
-    int minDepth = 0;
-    int depth = 0;
+    // Depths of the first and the last iteration.
+    int minDepth = 1;
+    int depth = MAX_PLY;
     // Nodes over all iterations and threads; 0 for no limit.
     std::uint64_t nodes = 0;
     // End the search once it has found a mate in this many moves or fewer;
     // 0 for none.
     int mate = 0;
 
-    // The clocks as UCI sends them, in milliseconds; -1 where not given.
-    std::int64_t moveTime = -1;
-    std::int64_t whiteTime = -1, blackTime = -1;
-    std::int64_t whiteIncrement = -1, blackIncrement = -1;
-    int movesToGo = -1;
-    // Search until told to stop (UCI infinite); ponder on the expected
-    // reply until the opponent moves (UCI ponder).
-    bool infinite = false;
-    bool ponder = false;
+    // When the request arrived (getTimeMs): the search's clock runs from
+    // there, as a GUI's clock runs from its sending of it. Empty: from the
+    // search's start.
+    std::optional<std::int32_t> startMs;
 
     // The time limits the search runs to, in centiseconds from the start of
     // its clock, as the time allocation (search/timectl.h) and the xboard
@@ -60,20 +57,29 @@ struct SearchLimits {
     int searchMoveCount = 0;
     Mossa searchMoves[MAX_ROOT_MOVES] = {};
 
-    // Principal variations reported per iteration; only 1 is searched so far.
+    // Principal variations searched and reported per iteration.
     int multiPV = 1;
     // The level to play at, as an Elo of the strength map (search/strength.h):
     // 0 (FULL_STRENGTH) is full strength. strengthSeed picks a weaker
     // level's choices (the same seed, the same moves); 0 takes a new seed.
     int strength = 0;
     std::int32_t strengthSeed = 0;
+
+    // The tablebases are probed (when loaded) in positions of at most
+    // syzygyMen men. syzygyMen also orders the root: from the third
+    // iteration on the root moves are sorted by their last scores while it
+    // is not 0, with or without the tables.
+    bool tablebases = false;
+    int syzygyMen = 0;
+    // Search threads, the main one included: threads - 1 helpers.
+    int threads = 1;
 };
 
 // State of the running search, as the search writes it: the main thread's
 // makeMove counts its nodes (the counter is mainThread.nodes), think and the
-// search fill the rest; startClock sets stop and startTime, and the front
-// ends set stop to end a search. What a search found comes back from think
-// and through its reporter, never through here.
+// search fill the rest; think clears stop and sets startTime as it starts
+// its clock, and the front ends set stop to end a search. What a search
+// found comes back from think and through its reporter, never through here.
 struct SearchInfo {
     std::int32_t elapsed;
     std::uint32_t& nodes;
@@ -90,10 +96,10 @@ extern SearchInfo searchInfo;
 // pass moveTimeLimit or allocatedTime, when the milliseconds pass hardMs or
 // (after a completed iteration) plannedMs, or (read by the main thread
 // only) when the nodes of this search (searchNodes and the iteration's
-// searchInfo.nodes) reach nodes. think's
-// iteration gate reads allocatedTime too. startClock sets them before a
-// search starts; while it runs only restartClock changes them (a ponder
-// hit, from the thread that reads input), hence the atomics.
+// searchInfo.nodes) reach nodes. think's iteration gate reads
+// allocatedTime too. think sets them from its limits as it starts its
+// clock; while it runs only restartClock changes them (a ponder hit, from
+// the thread that reads input), hence the atomics.
 struct StopLimits {
     std::atomic<std::int32_t> allocatedTime{NO_TIME_LIMIT};
     std::atomic<std::int32_t> moveTimeLimit{NO_TIME_LIMIT};
@@ -104,13 +110,11 @@ struct StopLimits {
 
 extern StopLimits stopLimits;
 
-// Before a search starts (on the thread that starts it): clears the stop
-// flag, starts the clock (searchInfo.startTime) and sets stopLimits from
-// limits.
-void startClock(const SearchLimits& limits);
-// The same with the clock started at startMs (getTimeMs), when the request
-// arrived: the GUI's clock runs from its sending of it.
-void startClock(const SearchLimits& limits, std::int32_t startMs);
+// Counts the clocks think has started: a thread that hands a search to
+// another (the session's search thread) waits for the count to move before
+// it goes on, so that a stop or a ponder hit it reads next comes after the
+// clock's start, which would undo it.
+extern std::atomic<std::uint32_t> clocksStarted;
 
 // While a search runs: its clock starts again now with new time limits
 // and the stop flag cleared (a ponder hit turns the ponder search into the

@@ -125,7 +125,7 @@ std::int16_t search(SearchThread& t, std::int16_t depth, std::int16_t ply, std::
 
     // Tablebases: a won, drawn or lost class is the node's exact score,
     // the same a resolved root gets.
-    if (engineParams.Syzygy && popCount(occupied(pos)) <= tbMen) {
+    if (probeTablebases && popCount(occupied(pos)) <= tbMen) {
         assert(&t == &mainThread);  // the probes read currentPosition
         int success = 0;
         const int wdl = probeWdl(success);

@@ -123,8 +123,8 @@ void endHelpers() {
 
 }  // namespace
 
-void keepHelpers() {
-    const int wanted = engineParams.Threads > 1 ? engineParams.Threads - 1 : 0;
+void keepHelpers(int threads) {
+    const int wanted = threads > 1 ? threads - 1 : 0;
     if (wanted == helperCount) return;
     endHelpers();
     if (wanted == 0) return;
@@ -149,8 +149,8 @@ void keepHelpers() {
     pthread_mutex_unlock(&parkLock);
 }
 
-int startHelpers(const RootMove* list, int count, bool sortRoot, int minDepth, int maxDepth) {
-    keepHelpers();
+int startHelpers(const RootMove* list, int count, bool sortRoot, int minDepth, int maxDepth, int threads) {
+    keepHelpers(threads);
     helpersStop = false;
     helperTotal = 0;
     if (helpersMade == 0) return 0;

@@ -12,17 +12,17 @@
 
 namespace vendolino {
 
-// Make engineParams.Threads - 1 helper threads, parked until a search
-// wakes them, when their number differs from the setting (the old ones are
-// ended first). Only while no search runs; startHelpers calls it too.
-void keepHelpers();
+// Make threads - 1 helper threads, parked until a search wakes them, when
+// their number differs (the old ones are ended first). Only while no
+// search runs; startHelpers calls it too.
+void keepHelpers(int threads);
 
-// Wake engineParams.Threads - 1 helpers on currentPosition (with the game
+// Wake threads - 1 helpers on currentPosition (with the game
 // history below it, for repetitions) and the root moves list[0..count-1]
 // as the main thread has them. sortRoot: whether iterations from the third
 // on sort the root moves by their last scores, as the main thread does.
 // Returns the number of helpers woken.
-int startHelpers(const RootMove* list, int count, bool sortRoot, int minDepth, int maxDepth);
+int startHelpers(const RootMove* list, int count, bool sortRoot, int minDepth, int maxDepth, int threads);
 
 // Stop the helpers and wait until every one has parked again.
 void stopHelpers();

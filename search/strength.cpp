@@ -69,8 +69,8 @@ std::int32_t skillElo(std::int32_t skill) {
     return MIN_ELO + skill * (MAX_ELO - MIN_ELO) / SKILL_LEVEL_MAX;
 }
 
-std::int32_t settingElo(const EngineParams& e) {
-    return e.LimitStrength ? e.Elo : skillElo(e.SkillLevel);
+std::int32_t settingElo(bool limitStrength, std::int32_t elo, std::int32_t skill) {
+    return limitStrength ? elo : skillElo(skill);
 }
 
 StrengthPlan strengthPlan(std::int32_t elo, std::uint64_t seed) {
@@ -90,13 +90,6 @@ StrengthPlan strengthPlan(std::int32_t elo, std::uint64_t seed) {
                           : std::int32_t(SPREAD_FLOOR * std::max(0.0, 2.0 - f));
     plan.margin = 2 * plan.spread;
     return plan;
-}
-
-StrengthSetting strengthSettingOf(const EngineParams& e) {
-    StrengthSetting s;
-    s.elo = settingElo(e);
-    s.seed = e.StrengthSeed;
-    return s;
 }
 
 StrengthSetting strengthOfLimits(const SearchLimits& limits) {

@@ -46,16 +46,13 @@ struct StrengthSetting {
 // top one is FULL_STRENGTH.
 std::int32_t skillElo(std::int32_t skill);
 
-// The Elo the settings ask for: Elo with LimitStrength on, else the skill
+// The Elo the settings ask for: elo with LimitStrength on, else the skill
 // level's.
-std::int32_t settingElo(const EngineParams& e);
+std::int32_t settingElo(bool limitStrength, std::int32_t elo, std::int32_t skill);
 
 // The plan of a level of `elo` Elo (clamped to MIN_ELO..MAX_ELO);
 // FULL_STRENGTH (or below) is no limit. seed goes into the plan as it is.
 StrengthPlan strengthPlan(std::int32_t elo, std::uint64_t seed);
-
-// The level the settings ask for.
-StrengthSetting strengthSettingOf(const EngineParams& e);
 
 // The level a search's limits ask for (strength 0 is full strength), and
 // the limits' fields for a level.

@@ -43,6 +43,8 @@ SearchReporter* rootReporter = nullptr;
 
 int selDepth() { return int(mainThread.peak - currentPosition); }
 std::atomic<bool> iterationCompleted{false};
+bool probeTablebases = false;
+std::atomic<std::uint32_t> clocksStarted{0};
 
 namespace {
 
@@ -145,18 +147,6 @@ Mossa playStrengthMove(const StrengthPlan& plan, SearchReporter& reporter, int d
 
 }  // namespace
 
-void startClock(const SearchLimits& limits) { startClock(limits, getTimeMs()); }
-
-void startClock(const SearchLimits& limits, std::int32_t startMs) {
-    stopLimits.allocatedTime = limits.allocatedTime;
-    stopLimits.moveTimeLimit = limits.moveTimeLimit;
-    stopLimits.plannedMs = limits.plannedMs;
-    stopLimits.hardMs = limits.hardMs;
-    stopLimits.nodes = limits.nodes > 0 ? limits.nodes : UINT64_MAX;
-    searchInfo.stop = 0;
-    searchInfo.startTime = startMs;
-}
-
 void restartClock(std::int32_t allocatedTime, std::int32_t moveTimeLimit, std::int32_t plannedMs,
                   std::int32_t hardMs) {
     searchInfo.startTime = getTimeMs();
@@ -220,13 +210,25 @@ std::int16_t rootSearch(SearchThread& t, RootMove* list, int count, std::int16_t
     return std::int16_t(raised);
 }
 
-Mossa think(const SearchLimits& limits, SearchReporter& reporter) {
-    makeRoomForGameMove();
+namespace {
 
-    // A weaker level than full strength, when the front end asks for one.
-    const StrengthPlan plan = strengthPlanOf(strengthOfLimits(limits));
+// The clock of a search, started before anything else: the stop flag
+// cleared, the start time and the stop poll's limits set. A thread that
+// handed the search over waits for clocksStarted to move.
+void startClock(const SearchLimits& limits) {
+    stopLimits.allocatedTime = limits.allocatedTime;
+    stopLimits.moveTimeLimit = limits.moveTimeLimit;
+    stopLimits.plannedMs = limits.plannedMs;
+    stopLimits.hardMs = limits.hardMs;
+    stopLimits.nodes = limits.nodes > 0 ? limits.nodes : UINT64_MAX;
+    searchInfo.stop = 0;
+    searchInfo.startTime = limits.startMs ? *limits.startMs : getTimeMs();
+    clocksStarted.fetch_add(1);
+    clocksStarted.notify_all();
+}
 
-    // Fresh tables and the legal root moves.
+// Fresh counters and tables for a new search.
+void clearSearchState() {
     searchInfo.depth = 0;
     iterationCompleted.store(false, std::memory_order_relaxed);
     searchNodes = 0;
@@ -237,7 +239,112 @@ Mossa think(const SearchLimits& limits, SearchReporter& reporter) {
     mainThread.peak = currentPosition;
     helperNodesAtIteration = helperNodes();
     std::memset(history, 0, sizeof history);
-    hashClear(engineParams.hashEntries);
+    hashClear(hashTableEntries());
+}
+
+// The tablebase root: with few pieces left only the moves that keep the
+// result are searched, fastest zeroing first, and the tree needs no probes
+// (men 0). A weaker level plays its endgames without the tables.
+struct TableRoot {
+    std::int16_t men = 0;  // the tree probes positions of at most this many men
+    bool resolved = false;
+    std::int32_t score = 0;
+};
+
+TableRoot probeRoot(const SearchLimits& limits, const StrengthPlan& plan, RootMove* list, int& count) {
+    TableRoot root;
+    root.men = std::int16_t(plan.limited ? 0 : limits.syzygyMen);
+    if (plan.limited || !limits.tablebases || popCount(occupied(currentPosition)) > limits.syzygyMen)
+        return root;
+    std::int32_t dtz = 0;
+    const int probed = count;
+    if (rootProbe(list, count, root.score, dtz)) {
+        tbHits += std::uint64_t(probed);
+        root.resolved = tbRootResolved = true;
+        tbRootScore = root.score;
+        root.men = 0;
+        if (count > 1) sortByTbValue(list, 0, count - 1);
+    }
+    return root;
+}
+
+// More than half the time for the move gone (and a second): on a UCI
+// clock its planned milliseconds, else its centiseconds.
+bool pastHalfTime() {
+    const std::int32_t ms = elapsedMs();
+    const std::int32_t elapsed = ms / 10;
+    const std::int32_t planned = stopLimits.plannedMs;
+    if (planned != NO_MS_LIMIT) return ms > EARLY_STOP_MIN_TIME * 10 && planned / ms == 1;
+    return elapsed > EARLY_STOP_MIN_TIME && stopLimits.allocatedTime / elapsed == 1;
+}
+
+// One iteration's root search: a weaker level's, several lines', or one
+// line's within the window.
+int searchRoot(const StrengthPlan& plan, RootMove* list, int count, int lines, int depth, int alpha,
+               int beta, std::int16_t tbMen) {
+    if (plan.limited)
+        return strengthRootSearch(mainThread, list, count, std::int16_t(depth), plan.margin, lines, gs_lineH,
+                                  MATE_BOUND, tbMen);
+    if (lines > 1) return searchLines(list, count, lines, depth, tbMen);
+    return rootSearch(mainThread, list, count, std::int16_t(depth), std::int16_t(alpha), std::int16_t(beta),
+                      gs_lineH, MATE_BOUND, tbMen);
+}
+
+// The lines of a completed iteration that returned score. Of several
+// lines every one is exact; with helper threads each goes on from the
+// table as line 1 did.
+void reportIteration(SearchReporter& reporter, const TableRoot& root, int depth, int score, int alpha,
+                     int beta, int lines, int helpers) {
+    if (lines <= 1) {
+        const Bound bound = score <= alpha ? Bound::UPPER : score >= beta ? Bound::LOWER : Bound::EXACT;
+        reportLine(reporter, depth, root.resolved && root.score > score ? root.score : score, score, bound,
+                   false);
+        return;
+    }
+    pvLines[0].line = gs_lineH;
+    for (int k = 0; k < lines; ++k) {
+        PvLine& pv = pvLines[k];
+        if (k > 0 && helpers > 0) extendLineFromTable(pv.line, depth);
+        reportLine(reporter, depth, root.resolved && root.score > pv.score ? root.score : pv.score, pv.score,
+                   pv.bound, false, pv.line, k + 1);
+    }
+}
+
+// A mate found at ply p scores MATE_BOUND - p: (p + 1) / 2 moves.
+void reportMate(SearchReporter& reporter, int score) {
+    char text[32];
+    if (score > MATE_FOUND) {
+        std::snprintf(text, sizeof text, "Mate in% d \n", (MATE_BOUND + 1 - score) / 2);
+        reporter.message(text);
+    }
+    if (score < -MATE_FOUND) {
+        std::snprintf(text, sizeof text, "Mated to% d \n", (score + MATE_BOUND) / 2);
+        reporter.message(text);
+    }
+}
+
+// The answer for move, told to the reporter: line is the line found, or
+// move alone.
+ThinkResult answer(SearchReporter& reporter, Mossa move, Mossa ponder, int depth, const LineRecord* line) {
+    ThinkResult r{move, ponder, depth, {}};
+    if (line) {
+        r.line = *line;
+    } else if (move != 0) {
+        r.line.count = 1;
+        r.line.argmove[0] = move;
+    }
+    reporter.bestMove(move, ponder);
+    return r;
+}
+
+}  // namespace
+
+ThinkResult think(const SearchLimits& limits, SearchReporter& reporter) {
+    startClock(limits);
+    makeRoomForGameMove();
+    // A weaker level than full strength, when the front end asks for one.
+    const StrengthPlan plan = strengthPlanOf(strengthOfLimits(limits));
+    clearSearchState();
     RootMove list[MAX_ROOT_MOVES];
     std::memset(list, 0, sizeof list);
     int count = 0;
@@ -256,43 +363,24 @@ Mossa think(const SearchLimits& limits, SearchReporter& reporter) {
         gs_lineH.count = 1;
         gs_lineH.argmove[0] = list[0].move;
         reportLine(reporter, 0, 0, 0, Bound::EXACT, true);
-        reporter.bestMove(list[0].move, 0);
-        return list[0].move;
+        return answer(reporter, list[0].move, 0, 0, nullptr);
     }
-
-    // Tablebase root: with few pieces left only the moves that keep the
-    // result are searched, fastest zeroing first, and the tree needs no probes.
-    // A weaker level plays its endgames without the tables.
-    std::int16_t tbMen = std::int16_t(plan.limited ? 0 : engineParams.SyzygyMen);
-    bool tbRoot = false;
-    std::int32_t tbScore = 0;
-    if (!plan.limited && engineParams.Syzygy != 0 &&
-        popCount(occupied(currentPosition)) <= engineParams.SyzygyMen) {
-        std::int32_t dtz = 0;
-        const int probed = count;
-        if (rootProbe(list, count, tbScore, dtz)) {
-            tbHits += std::uint64_t(probed);
-            tbRoot = true;
-            tbRootResolved = true;
-            tbRootScore = tbScore;
-            tbMen = 0;
-            if (count > 1) sortByTbValue(list, 0, count - 1);
-        }
-    }
+    const TableRoot root = probeRoot(limits, plan, list, count);
 
     // Deepen with an aspiration window around the last score, helper
     // threads beside. A weaker level deepens alone, with the full window,
     // within its depth limit and, after its first iterations, its node
     // budget.
-    int depth = limits.minDepth > 0 ? limits.minDepth : engineParams.MinDepth;
-    int maxDepth = limits.depth > 0 ? limits.depth : engineParams.MaxDepth;
+    int depth = limits.minDepth;
+    int maxDepth = limits.depth;
     const std::uint64_t nodeLimit = stopLimits.nodes;
     if (plan.limited) {
         if (plan.maxDepth < maxDepth) maxDepth = plan.maxDepth;
         if (depth > maxDepth) depth = maxDepth;
     }
+    probeTablebases = limits.tablebases;
     const int helpers = count > 0 && !plan.limited
-                            ? startHelpers(list, count, tbMen != 0, depth, maxDepth)
+                            ? startHelpers(list, count, root.men != 0, depth, maxDepth, limits.threads)
                             : 0;
     helperNodesCounted = helperNodes();
     int alpha = -FULL_WINDOW, beta = FULL_WINDOW;
@@ -303,15 +391,7 @@ Mossa think(const SearchLimits& limits, SearchReporter& reporter) {
     int completedDepth = 0;
     rootReporter = &reporter;
     while (depth <= maxDepth) {
-        // More than half the time for the move gone (and a second): on a
-        // UCI clock its planned milliseconds, else its centiseconds.
-        const std::int32_t ms = elapsedMs();
-        const std::int32_t elapsed = ms / 10;
-        const std::int32_t planned = stopLimits.plannedMs;
-        const bool pastHalf = planned != NO_MS_LIMIT
-                                  ? ms > EARLY_STOP_MIN_TIME * 10 && planned / ms == 1
-                                  : elapsed > EARLY_STOP_MIN_TIME && stopLimits.allocatedTime / elapsed == 1;
-        if (pastHalf && (plan.limited || (alpha != -FULL_WINDOW && beta != FULL_WINDOW))) {
+        if (pastHalfTime() && (plan.limited || (alpha != -FULL_WINDOW && beta != FULL_WINDOW))) {
             searchInfo.stop = 1;
             break;
         }
@@ -323,53 +403,26 @@ Mossa think(const SearchLimits& limits, SearchReporter& reporter) {
         // iteration.
         if (depth != peakDepth) mainThread.peak = currentPosition;
         peakDepth = depth;
-        if (depth > 2 && tbMen != 0 && count > 1) sortByScore(list, 0, count - 1);
+        if (depth > 2 && root.men != 0 && count > 1) sortByScore(list, 0, count - 1);
 
-        const int score =
-            plan.limited
-                ? strengthRootSearch(mainThread, list, count, std::int16_t(depth), plan.margin, lines,
-                                     gs_lineH, MATE_BOUND, tbMen)
-            : lines > 1 ? searchLines(list, count, lines, depth, tbMen)
-                        : rootSearch(mainThread, list, count, std::int16_t(depth), std::int16_t(alpha),
-                                     std::int16_t(beta), gs_lineH, MATE_BOUND, tbMen);
+        const int score = searchRoot(plan, list, count, lines, depth, alpha, beta, root.men);
         countNodes();
         if (searchInfo.stop) break;
 
         best = gs_lineH.argmove[0];
-        completed = true;
         iterationCompleted.store(true, std::memory_order_relaxed);
         completedDepth = depth;
         if (helpers > 0) extendLineFromTable(gs_lineH, depth);
         ponder = gs_lineH.argmove[1];
-        const int shown = tbRoot && tbScore > score ? tbScore : score;
+        completed = true;
         if (lines > 1) {
-            // Every line is exact; the next iteration goes a ply deeper.
-            // With helper threads each line goes on from the table as line
-            // 1 did.
             alpha = -FULL_WINDOW;
             beta = FULL_WINDOW;
-            pvLines[0].line = gs_lineH;
-            for (int k = 0; k < lines; ++k) {
-                PvLine& pv = pvLines[k];
-                if (k > 0 && helpers > 0) extendLineFromTable(pv.line, depth);
-                reportLine(reporter, depth, tbRoot && tbScore > pv.score ? tbScore : pv.score, pv.score,
-                           pv.bound, false, pv.line, k + 1);
-            }
-        } else {
-            const Bound bound = score <= alpha ? Bound::UPPER : score >= beta ? Bound::LOWER : Bound::EXACT;
-            reportLine(reporter, depth, shown, score, bound, false);
         }
-        // A mate found at ply p scores MATE_BOUND - p: (p + 1) / 2 moves.
-        char text[32];
-        if (score > MATE_FOUND) {
-            std::snprintf(text, sizeof text, "Mate in% d \n", (MATE_BOUND + 1 - score) / 2);
-            reporter.message(text);
-        }
-        if (score < -MATE_FOUND) {
-            std::snprintf(text, sizeof text, "Mated to% d \n", (score + MATE_BOUND) / 2);
-            reporter.message(text);
-        }
+        reportIteration(reporter, root, depth, score, alpha, beta, lines, helpers);
+        reportMate(reporter, score);
         // A mate as short as the one asked for ends the search.
+        const int shown = root.resolved && root.score > score ? root.score : score;
         if (limits.mate > 0 && shown > MATE_FOUND && (MATE_BOUND + 1 - shown) / 2 <= limits.mate) {
             searchInfo.stop = 1;
             break;
@@ -393,12 +446,8 @@ Mossa think(const SearchLimits& limits, SearchReporter& reporter) {
     }
 
     // No completed iteration: play the first legal move rather than none.
-    if (!completed || best == 0) {
-        reporter.bestMove(list[0].move, 0);
-        return list[0].move;
-    }
-    reporter.bestMove(best, ponder);
-    return best;
+    if (!completed || best == 0) return answer(reporter, list[0].move, 0, completedDepth, nullptr);
+    return answer(reporter, best, ponder, completedDepth, &gs_lineH);
 }
 
 }  // namespace vendolino

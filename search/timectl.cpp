@@ -1,54 +1,26 @@
 // Time management: the divisor rule for the time of one move.
 #include "search/timectl.h"
 
-#include <cstdio>
-
 #include "config/runtime.h"
 #include "search/limits.h"
 
 namespace vendolino {
 
-GameClock gameClock() {
-    return {timeControl.ownTime, timeControl.oppTime, timeControl.increment, timeControl.movesPlayed};
-}
-
-// The remaining time divided by a number of moves to go, which grows when
-// the engine is behind on the clock, in fast games and in the opening, and
-// shrinks when it is ahead.
-TimeAllocation allocateTime(const GameClock& clock, std::int32_t reserve) {
-    const TimeControl& tc = timeControl;
-    const std::int32_t own = clock.ownTime;
-    const std::int32_t opp = clock.oppTime;
-    TimeAllocation a{0, tc.suddenDeath, clock.movesPlayed, false, false};
-
-    if (own > opp) a.divisor -= tc.moreTime;
-    if (own < opp) a.divisor += tc.lessTime;
-
-    if (own > 6000) {
-        if (opp <= 6000 && clock.increment <= 299) a.ponderOff = true;
-    } else if (clock.increment <= 299) {
-        a.divisor += tc.fastGame;
-        a.minDepthOne = true;
-        a.ponderOff = true;
-    }
-
-    if (clock.movesPlayed <= 12) a.divisor += tc.fastOpening;
-
+DivisorVerdict divisorRule(const TimeControl& settings, std::int64_t own, std::int64_t opp,
+                           std::int64_t increment, std::int32_t movesToGo, std::int32_t movesPlayed) {
+    DivisorVerdict v;
+    std::int64_t divisor = movesToGo > 0 ? movesToGo : settings.suddenDeath;
+    if (own > opp) divisor -= settings.moreTime;
+    if (own < opp) divisor += settings.lessTime;
+    const bool slowIncrement = increment < FAST_INCREMENT_MS;
+    v.fast = own <= FAST_GAME_MS && slowIncrement;
+    v.ponderOff = slowIncrement && (v.fast || opp <= FAST_GAME_MS);
+    if (v.fast) divisor += settings.fastGame;
+    if (movesPlayed <= 12) divisor += settings.fastOpening;
     // Settings that were never read leave every field 0; keep the division
     // defined.
-    if (a.divisor < 1) a.divisor = 1;
-
-    std::int32_t allocated = std::int32_t(float(own - reserve) / float(a.divisor));
-    if (reserve > 0 && allocated < 1) allocated = 1;
-    if (clock.increment > 0 && std::int64_t(own) - allocated - clock.increment > 500)
-        allocated += clock.increment;
-    a.allocatedTime = allocated;
-    return a;
-}
-
-void allocationText(const TimeAllocation& a, char* text, int size) {
-    std::snprintf(text, std::size_t(size), "#DEBUG moves: %i move speed: %i  allocated time: %i\n",
-                  a.movesPlayed, a.divisor, a.allocatedTime);
+    v.divisor = divisor < 1 ? 1 : std::int32_t(divisor);
+    return v;
 }
 
 MsBudget allocateMs(const TimeControl& settings, const MsClock& clock) {
@@ -59,18 +31,11 @@ MsBudget allocateMs(const TimeControl& settings, const MsClock& clock) {
     const std::int64_t overhead = clock.overhead > 0 ? clock.overhead : 0;
     const std::int64_t usable = own > overhead ? own - overhead : 0;
 
-    std::int64_t divisor = clock.movesToGo > 0 ? clock.movesToGo : settings.suddenDeath;
-    if (own > opp) divisor -= settings.moreTime;
-    if (own < opp) divisor += settings.lessTime;
+    const DivisorVerdict v = divisorRule(settings, own, opp, increment, clock.movesToGo, clock.movesPlayed);
+    const std::int64_t divisor = v.divisor;
+    b.divisor = v.divisor;
     b.nearEmpty = usable < NEAR_EMPTY_MS;
-    if (own <= FAST_GAME_MS && increment < FAST_INCREMENT_MS) {
-        divisor += settings.fastGame;
-        b.fast = true;
-    }
-    if (b.nearEmpty) b.fast = true;
-    if (clock.movesPlayed <= 12) divisor += settings.fastOpening;
-    if (divisor < 1) divisor = 1;
-    b.divisor = std::int32_t(divisor);
+    b.fast = v.fast || b.nearEmpty;
 
     b.hard = usable * HARD_SHARE_PERCENT / 100;
     std::int64_t planned = usable / divisor;

@@ -1,6 +1,6 @@
-// The per-move time allocation: the divisor rule in centiseconds for the
-// xboard loop and the console, and the same rule in milliseconds for the
-// clocks a UCI GUI sends.
+// The per-move time allocation: the divisor rule in milliseconds, and the
+// share of a UCI clock it gives. The xboard loop and the console convert
+// their centiseconds at the edge (frontend/movetime.h).
 #pragma once
 
 #include <cstdint>
@@ -8,44 +8,6 @@
 #include "config/runtime.h"
 
 namespace vendolino {
-
-// The clock of the side the engine plays, as the allocation reads it.
-struct GameClock {
-    std::int32_t ownTime;
-    std::int32_t oppTime;
-    std::int32_t increment;
-    std::int32_t movesPlayed;
-};
-
-// The game clock of timeControl (the xboard and console clock commands).
-GameClock gameClock();
-
-// What the allocation decided for the coming move. It changes nothing
-// itself: the caller applies the pondering switch and the depth, and passes
-// allocatedTime on in its SearchLimits.
-struct TimeAllocation {
-    std::int32_t allocatedTime;
-    // The number of moves the clock was shared out over.
-    std::int32_t divisor;
-    // The engine's moves so far, as the debug line shows them.
-    std::int32_t movesPlayed;
-    // Short of time without increment: no pondering (the opponent or the
-    // engine is short), and iterations from depth 1 on (the engine is).
-    bool ponderOff;
-    bool minDepthOne;
-};
-
-// Time for the coming move from the clock, with the divisor settings of
-// timeControl. reserve is clock time kept back for what the engine's own
-// clock cannot see (the interface reading the move, the pipes, a busy
-// machine): only the time above it is shared out, and a clock at or below
-// it still gets the shortest search, one centisecond. Without a reserve a
-// sudden-death game long enough loses on time, as every move costs that lag.
-TimeAllocation allocateTime(const GameClock& clock, std::int32_t reserve = 0);
-
-// The allocation's debug line, "#DEBUG moves: ..." and its newline, as the
-// console and xboard print it, into text (at least 96 bytes).
-void allocationText(const TimeAllocation& a, char* text, int size);
 
 // The clock of the side to move for one move, in milliseconds, as a UCI GUI
 // sends it.
@@ -83,15 +45,32 @@ constexpr std::int64_t HARD_SHARE_PERCENT = 50;
 // Below this many milliseconds after the overhead the clock is nearly empty.
 constexpr std::int64_t NEAR_EMPTY_MS = 300;
 
-// The divisor rule in milliseconds. The divisor starts from the settings'
-// suddenDeath, or from movesToGo when the GUI sends it (a cyclic control:
-// the clock must last that many moves); it loses moreTime when the engine
-// has more time than the opponent, gains lessTime when it has less,
-// fastGame in a fast game and fastOpening in the first 13 moves. The
-// planned time is the clock less the overhead over the divisor, plus the
-// increment while the clock keeps INCREMENT_KEEP_MS beyond both; it never
-// passes the hard deadline. A pure function of its arguments: the divisor
-// settings are read from settings.
+// What the divisor rule makes of a clock.
+struct DivisorVerdict {
+    // The number of moves the clock is shared out over, at least 1.
+    std::int32_t divisor = 1;
+    // A fast game: the own clock at or below FAST_GAME_MS with an increment
+    // below FAST_INCREMENT_MS (the search may stop after depth 1).
+    bool fast = false;
+    // No pondering: a fast game, or the opponent's clock at or below
+    // FAST_GAME_MS with an increment below FAST_INCREMENT_MS.
+    bool ponderOff = false;
+};
+
+// The divisor rule, in milliseconds. The divisor starts from the settings'
+// suddenDeath, or from movesToGo when it is above 0 (a cyclic control: the
+// clock must last that many moves); it loses moreTime when the engine has
+// more time than the opponent (own and opp compared as given), gains
+// lessTime when it has less, fastGame in a fast game and fastOpening in the
+// first 13 moves (movesPlayed up to 12). A pure function of its arguments.
+DivisorVerdict divisorRule(const TimeControl& settings, std::int64_t own, std::int64_t opp,
+                           std::int64_t increment, std::int32_t movesToGo, std::int32_t movesPlayed);
+
+// The share of a UCI clock: the divisor rule over the clock (an opponent's
+// clock not sent taken as the own), the planned time the clock less the
+// overhead over the divisor, plus the increment while the clock keeps
+// INCREMENT_KEEP_MS beyond both; it never passes the hard deadline. A
+// nearly empty clock counts as a fast game too.
 MsBudget allocateMs(const TimeControl& settings, const MsClock& clock);
 
 // The lag a GUI counts beyond the engine's plan, learned from its clocks:

@@ -175,7 +175,6 @@ void cmdAnalyze(const char*) {
     game.engineSide = SIDE_NONE;
     engineParams.PostThinking = 1;
     const SearchLimits limits = clockLimits();
-    startClock(limits);
     ColumnReporter reporter;
     think(limits, reporter);
 }
@@ -241,7 +240,10 @@ void cmdBook(const char*) { bookShow(engineParams.BookFile); }
 
 void cmdPerft(const char*) { runBenchmark(); }
 
-void cmdIni(const char*) { loadSettings(); }
+void cmdIni(const char*) {
+    loadSettings();
+    depthAsked = 0;
+}
 
 void cmdPostThinking(const char*) { engineParams.PostThinking = 1; }
 
@@ -512,11 +514,10 @@ void engineTurn() {
         return;
     }
 
-    allocateMoveTime(0);
-    const SearchLimits limits = clockLimits();
-    startClock(limits);
+    const TimeAllocation allocation = allocateMoveTime(0);
+    const SearchLimits limits = clockLimits(allocation);
     ColumnReporter reporter;
-    const Mossa m = think(limits, reporter);
+    const Mossa m = think(limits, reporter).best;
     // No legal move: the game is over and gameEnd has said so already.
     if (m == 0) return;
     moveText(m, text);

@@ -6,6 +6,7 @@
 #include "config/params.h"
 #include "config/runtime.h"
 #include "frontend/session.h"
+#include "search/strength.h"
 #include "search/think.h"
 #include "search/tt.h"
 
@@ -26,11 +27,20 @@ const SearchBenchPosition SearchBenchPositions[SEARCH_BENCH_POSITIONS] = {
     {"8/RP6/2k5/8/8/6P1/7P/7K w - - 1 62", 12},
 };
 
+SearchLimits searchBenchLimits(int depth) {
+    SearchLimits limits = limitsFromSettings();
+    limits.minDepth = 1;
+    limits.depth = depth;
+    limits.multiPV = 1;
+    limits.strength = FULL_STRENGTH;
+    limits.strengthSeed = 0;
+    limits.tablebases = false;
+    return limits;
+}
+
 void setUpSearchBench() {
     if (hashTableEntries() != hashEntriesFor(SEARCH_BENCH_HASH_MB)) resizeHash(SEARCH_BENCH_HASH_MB);
-    engineParams.MinDepth = 1;
     engineParams.PostThinking = 0;
-    engineParams.Syzygy = 0;
 }
 
 std::uint64_t runSearchBench(SearchReporter& reporter, SearchBenchReport report, void* context) {
@@ -39,10 +49,7 @@ std::uint64_t runSearchBench(SearchReporter& reporter, SearchBenchReport report,
     for (const SearchBenchPosition& b : SearchBenchPositions) {
         setStartPosition();
         loadFen(b.fen);
-        SearchLimits limits;
-        limits.depth = b.depth;
-        startClock(limits);
-        think(limits, reporter);
+        think(searchBenchLimits(b.depth), reporter);
         total += searchNodes;
         if (report) report(b, searchNodes, context);
     }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "search/limits.h"
 #include "search/report.h"
 
 namespace vendolino {
@@ -26,6 +27,11 @@ using SearchBenchReport = void (*)(const SearchBenchPosition& position, std::uin
 // The table (allocated only when its size differs) and the settings the
 // benchmark searches with; runSearchBench starts with it.
 void setUpSearchBench();
+
+// The limits of a benchmark search to depth: the settings' threads and
+// root order (SyzygyMen), every iteration from depth 1, one line, full
+// strength, no tablebases.
+SearchLimits searchBenchLimits(int depth);
 
 // Search every benchmark position to its depth with no time limit, no book,
 // no tablebases and no thinking output, each search on a cleared table, and

@@ -42,10 +42,10 @@ void XboardReporter::bestMove(Mossa best, Mossa ponder) {
     if (keeps_ == KEEP_REPLY) xboardGame.ponder = ponder;
 }
 
-std::int32_t allocateXboardMove() {
+TimeAllocation allocateXboardMove() {
     const TimeAllocation a = allocateMoveTime(CLOCK_RESERVE);
     if (a.ponderOff) xboardGame.ponderEnabled = 0;
-    return a.allocatedTime;
+    return a;
 }
 
 void xboardMessages(MessageStream stream, const char* text) {

@@ -12,6 +12,7 @@
 #include "board/movegen.h"
 #include "config/runtime.h"
 #include "frontend/columns.h"
+#include "frontend/movetime.h"
 #include "frontend/session.h"
 
 namespace vendolino {
@@ -66,8 +67,9 @@ private:
 
 // The time of the engine's coming move (allocateMoveTime, with
 // CLOCK_RESERVE kept back), with the allocation's verdict on pondering
-// applied to xboardGame. Returns the time in centiseconds.
-std::int32_t allocateXboardMove();
+// applied to xboardGame. Returns the allocation: its time in centiseconds
+// and its depth verdict for the search of the move (clockLimits(a)).
+TimeAllocation allocateXboardMove();
 
 // The messages of the layers below while the xboard loop runs: errors go
 // out behind "#", as comment lines, since a GUI drops an engine that prints

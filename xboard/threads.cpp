@@ -134,7 +134,7 @@ void opponentMoveWhilePondering(const char* line) {
         searchInfo.depth < engineParams.safePly && !heldLinesWaiting()) {
         xboardGame.pendingLine = 0;
         ponderHit = 1;
-        restartClock(allocateXboardMove(), timeControl.moveTimeLimit);
+        restartClock(allocateXboardMove().allocatedTime, timeControl.moveTimeLimit);
         readWhileThinking();
         return;
     }
@@ -248,8 +248,7 @@ void runBackgroundSearch(BackgroundSearch kind, const SearchLimits& limits) {
         // Without a way to wake the reader the own move is searched here,
         // reading nothing until it is played.
         if (kind == OWN_SEARCH) {
-            startClock(limits);
-            xboardGame.best = think(limits, reporter);
+            xboardGame.best = think(limits, reporter).best;
             return;
         }
     }
@@ -258,7 +257,7 @@ void runBackgroundSearch(BackgroundSearch kind, const SearchLimits& limits) {
     // Without its threads the engine cannot go on with the game.
     if (pthread_create(&input, nullptr, inputReader, pendingText) != 0)
         fatalExit("#DEBUG Errore nella creazione del thread %d", 2);
-    xboardGame.best = joinSearch();
+    xboardGame.best = joinSearch().best;
     pthread_join(input, nullptr);
     for (int& fd : searchEnded) {
         if (fd >= 0) close(fd);

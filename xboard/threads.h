@@ -48,11 +48,10 @@ void* inputReader(void* pendingBuffer);
 // returns after one line, with what it left as during a search.
 void readWithoutSearch();
 
-// Run a search of the given kind within limits (its clock starting now)
-// together with the input reader, and return when both have ended. The
-// search's move is left in xboardGame.best, with what its reporter kept
-// (xboard/game.h). A thread that cannot be started ends the program with
-// status 1.
+// Run a search of the given kind within limits together with the input
+// reader, and return when both have ended. The search's move is left in
+// xboardGame.best, with what its reporter kept (xboard/game.h). A thread
+// that cannot be started ends the program with status 1.
 void runBackgroundSearch(BackgroundSearch kind, const SearchLimits& limits);
 
 }  // namespace vendolino

@@ -212,9 +212,9 @@ void engineMove() {
 
     // Search, reading input meanwhile; a line that makes the move
     // pointless withdraws it and is handled next.
-    allocateXboardMove();
+    const TimeAllocation allocation = allocateXboardMove();
     g.ponder = 0;
-    runBackgroundSearch(OWN_SEARCH, clockLimits());
+    runBackgroundSearch(OWN_SEARCH, clockLimits(allocation));
     if (moveWithdrawn) return;
     for (;;) {
         g.pendingLine = 0;

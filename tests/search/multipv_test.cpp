@@ -18,6 +18,7 @@
 #include "search/think.h"
 #include "search/tt.h"
 #include "support/board_util.h"
+#include "support/console_think.h"
 #include "support/search_setup.h"
 
 namespace vendolino {
@@ -40,11 +41,11 @@ protected:
 
     // think as the console runs it, with K lines; its printed output.
     static std::string thinkWith(int lines, Mossa& move, Mossa* reply = nullptr) {
-        SearchLimits limits;
+        SearchLimits limits = testing::consoleLimits();
         limits.multiPV = lines;
         KeepsReply reporter;
         ::testing::internal::CaptureStdout();
-        move = think(limits, reporter);
+        move = think(limits, reporter).best;
         if (reply) *reply = reporter.ponder;
         return ::testing::internal::GetCapturedStdout();
     }

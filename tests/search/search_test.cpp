@@ -246,7 +246,7 @@ TEST_F(Search, TablebaseClassIsTheNodesExactScore) {
     ::testing::internal::CaptureStdout();
     initTablebases((shared + "/syzygy").c_str());
     ::testing::internal::GetCapturedStdout();
-    engineParams.Syzygy = 1;
+    probeTablebases = true;
     struct Case {
         const char* fen;
         int tbMen;
@@ -275,8 +275,8 @@ TEST_F(Search, TablebaseClassIsTheNodesExactScore) {
     loadPosition("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
     LineRecord line{};
     EXPECT_NE(search(mainThread, 3, 1, -20000, 20000, line, 19999, true, false, 2), 10000);
-    // With the setting off nothing is probed, whatever the limit.
-    engineParams.Syzygy = 0;
+    // With the limits' tablebases off nothing is probed, whatever the men.
+    probeTablebases = false;
     hashClear(0);
     loadPosition("8/8/3N4/2K2N2/k3q3/8/8/8 b - - 0 1");
     EXPECT_NE(search(mainThread, 3, 1, -20000, 20000, line, 19999, true, false, 5), 0);

@@ -12,6 +12,7 @@
 #include "board/position.h"
 #include "config/params.h"
 #include "config/runtime.h"
+#include "frontend/session.h"
 #include "search/strength.h"
 #include "search/think.h"
 #include "search/report.h"
@@ -34,23 +35,38 @@ TEST(StrengthMap, SkillLevelsStepEvenlyOverTheEloRange) {
     for (const Case& c : cases) EXPECT_EQ(skillElo(c.skill), c.elo) << c.skill;
 }
 
+// The limits every front end starts from carry the level of the settings:
+// the Elo with LimitStrength on, the skill level's Elo with it off.
 TEST(StrengthMap, SettingsChooseEloOrSkill) {
-    EngineParams e{};
-    e.LimitStrength = 1;
-    e.Elo = 1234;
-    e.SkillLevel = 0;
-    e.StrengthSeed = 77;
-    EXPECT_EQ(strengthSettingOf(e).elo, 1234);
-    EXPECT_EQ(strengthSettingOf(e).seed, 77);
-    e.LimitStrength = 0;
-    EXPECT_EQ(strengthSettingOf(e).elo, MIN_ELO);
-    e.SkillLevel = SKILL_LEVEL_MAX;
-    EXPECT_EQ(strengthSettingOf(e).elo, FULL_STRENGTH);
-    // The top of the Elo range is a weaker level, not full strength.
-    e.LimitStrength = 1;
-    e.Elo = MAX_ELO;
-    EXPECT_EQ(strengthSettingOf(e).elo, MAX_ELO);
-    EXPECT_TRUE(strengthPlanOf(strengthSettingOf(e)).limited);
+    struct Case {
+        std::int32_t limit, elo, skill, seed;
+        std::int32_t strength;
+    };
+    const Case cases[] = {
+        {1, 1234, 0, 77, 1234},
+        {0, 1234, 0, 77, MIN_ELO},
+        {0, 1234, SKILL_LEVEL_MAX, 77, FULL_STRENGTH},
+        // The top of the Elo range is a weaker level, not full strength.
+        {1, MAX_ELO, SKILL_LEVEL_MAX, 0, MAX_ELO},
+    };
+    const std::int32_t limit = engineParams.LimitStrength, elo = engineParams.Elo,
+                       skill = engineParams.SkillLevel, seed = engineParams.StrengthSeed;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.limit) + " " + std::to_string(c.elo) + " " + std::to_string(c.skill));
+        EXPECT_EQ(settingElo(c.limit != 0, c.elo, c.skill), c.strength);
+        engineParams.LimitStrength = c.limit;
+        engineParams.Elo = c.elo;
+        engineParams.SkillLevel = c.skill;
+        engineParams.StrengthSeed = c.seed;
+        const SearchLimits limits = limitsFromSettings();
+        EXPECT_EQ(limits.strength, c.strength);
+        EXPECT_EQ(limits.strengthSeed, c.seed);
+        EXPECT_EQ(strengthPlanOf(strengthOfLimits(limits)).limited, c.strength != FULL_STRENGTH);
+    }
+    engineParams.LimitStrength = limit;
+    engineParams.Elo = elo;
+    engineParams.SkillLevel = skill;
+    engineParams.StrengthSeed = seed;
 }
 
 // Up the range the budget grows and the noise shrinks, up to its top;
@@ -145,11 +161,11 @@ protected:
     static Mossa play(const char* fen, std::int32_t elo, std::int32_t seed, Kept& kept, int depth = 0) {
         setStartPosition();
         EXPECT_TRUE(loadFen(fen));
-        SearchLimits limits;
-        limits.depth = depth;
+        SearchLimits limits = limitsFromSettings();
+        limits.depth = depth > 0 ? depth : MAX_PLY;
+        limits.multiPV = 1;
         setStrengthLimits(limits, StrengthSetting{elo, seed});
-        startClock(limits);
-        const Mossa m = think(limits, kept);
+        const Mossa m = think(limits, kept).best;
         EXPECT_EQ(kept.best, m);
         return m;
     }
@@ -205,11 +221,12 @@ TEST_F(StrengthThink, LastLineShowsTheMovePlayed) {
 TEST_F(StrengthThink, FullStrengthIsUnchanged) {
     setStartPosition();
     ASSERT_TRUE(loadFen(Middlegame));
-    SearchLimits limits;
+    SearchLimits limits = limitsFromSettings();
+    limits.strength = FULL_STRENGTH;
+    limits.multiPV = 1;
     limits.depth = 6;
-    startClock(limits);
     Kept plain;
-    const Mossa before = think(limits, plain);
+    const Mossa before = think(limits, plain).best;
     Kept full;
     EXPECT_EQ(play(Middlegame, FULL_STRENGTH, 5, full, 6), before);
     EXPECT_EQ(full.lines, plain.lines);

@@ -183,10 +183,10 @@ TEST(ThinkReports, SingleLegalMove) {
     setStartPosition();
     ASSERT_EQ(loadFen("k7/8/8/8/8/8/1r6/K7 w - - 0 1"), 1);
     SearchLimits limits;
-    startClock(limits);
-    searchInfo.startTime = std::int32_t(std::uint32_t(getTimeMs()) - 1040u);
+    limits.startMs = std::int32_t(std::uint32_t(getTimeMs()) - 1040u);
     Recorder r;
-    const Mossa m = think(limits, r);
+    const ThinkResult found = think(limits, r);
+    const Mossa m = found.best;
     ASSERT_EQ(r.depths, std::vector<int>{0});
     EXPECT_TRUE(r.forced[0]);
     EXPECT_GE(r.centis[0], 104);
@@ -195,6 +195,10 @@ TEST(ThinkReports, SingleLegalMove) {
     EXPECT_EQ(r.best, m);
     EXPECT_EQ(r.ponder, 0u);
     EXPECT_TRUE(r.messages.empty());
+    EXPECT_EQ(found.ponder, 0u);
+    EXPECT_EQ(found.depth, 0);
+    ASSERT_EQ(found.line.count, 1u);
+    EXPECT_EQ(found.line.argmove[0], m);
 }
 
 // A mate found is reported as a message after its line, and a mate limit
@@ -205,7 +209,6 @@ TEST(ThinkReports, MateMessageAndMateLimit) {
     SearchLimits limits;
     limits.minDepth = 1;
     limits.depth = 6;
-    startClock(limits);
     Recorder all;
     think(limits, all);
     ASSERT_FALSE(all.messages.empty());
@@ -213,9 +216,8 @@ TEST(ThinkReports, MateMessageAndMateLimit) {
     EXPECT_EQ(all.depths.back(), 6);
 
     limits.mate = 1;
-    startClock(limits);
     Recorder first;
-    const Mossa m = think(limits, first);
+    const Mossa m = think(limits, first).best;
     EXPECT_EQ(first.messages, std::vector<std::string>{"Mate in 1 \n"});
     EXPECT_LT(first.depths.back(), 6);
     EXPECT_EQ(first.best, m);
@@ -264,7 +266,6 @@ TEST(ThinkReports, EveryLineIsLegalInTurn) {
             limits.minDepth = 1;
             limits.depth = c.depth;
             limits.multiPV = lines;
-            startClock(limits);
             Walker w;
             think(limits, w);
             EXPECT_GE(w.lines, c.depth * lines);

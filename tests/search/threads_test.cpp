@@ -283,11 +283,10 @@ TEST_F(ParallelSearch, EveryReportComesFromTheMainSearchThread) {
     for (int lines : {1, 3}) {
         SCOPED_TRACE(lines);
         vendolino::testing::loadPosition("r3qrk1/pp2ppbp/6p1/1Np5/P7/2PP3P/1P2QPP1/R2R2K1 w - - 0 1");
-        engineParams.Threads = 4;
         SearchLimits limits;
+        limits.threads = 4;
         limits.depth = 8;
         limits.multiPV = lines;
-        startClock(limits);
         Recorder r;
         think(limits, r);
         EXPECT_GT(r.currentMoves, 8 * lines);

@@ -9,7 +9,10 @@
 #include "search/quiesce.h"
 #include "search/think.h"
 #include "search/timectl.h"
+#include "frontend/columns.h"
 #include "frontend/movetime.h"
+#include "board/fen.h"
+#include "board/position.h"
 #include "xboard/threads.h"
 
 namespace vendolino {
@@ -65,6 +68,13 @@ TEST_F(TimeAllocation, DivisorRule) {
         const std::string line = "#DEBUG moves: " + std::to_string(c.movesPlayed) +
                                  " move speed: " + std::to_string(c.divisor) +
                                  "  allocated time: " + std::to_string(c.allocated) + "\n";
+        // The one divisor rule, in milliseconds.
+        const DivisorVerdict v = divisorRule(timeControl, c.own * 10, c.opp * 10, c.increment * 10, 0,
+                                             c.movesPlayed);
+        EXPECT_EQ(v.divisor, c.divisor);
+        EXPECT_EQ(v.fast, c.fast);
+        EXPECT_EQ(v.ponderOff, c.ponderOff);
+
         // The allocation itself prints and changes nothing.
         ::testing::internal::CaptureStdout();
         const vendolino::TimeAllocation a = allocateTime(gameClock());
@@ -81,22 +91,32 @@ TEST_F(TimeAllocation, DivisorRule) {
         allocationText(a, text, sizeof text);
         EXPECT_EQ(text, line);
 
-        // The console and the xboard loop apply it; the pondering switch is
-        // the xboard loop's to apply from the allocation handed back.
+        // The console and the xboard loop apply it: the depth verdict to the
+        // limits of the search for the move, never to the settings; the
+        // pondering switch is the xboard loop's to apply from the allocation
+        // handed back.
         ::testing::internal::CaptureStdout();
         const vendolino::TimeAllocation applied = allocateMoveTime(0);
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), line);
         EXPECT_EQ(applied.allocatedTime, c.allocated);
         EXPECT_EQ(applied.ponderOff, c.ponderOff);
         EXPECT_EQ(timeControl.allocatedTime, c.allocated);
-        EXPECT_EQ(engineParams.MinDepth, c.fast ? 1 : 4);
+        EXPECT_EQ(engineParams.MinDepth, 4);
+        EXPECT_EQ(clockLimits(applied).minDepth, c.fast ? 1 : 4);
+        EXPECT_EQ(clockLimits().minDepth, 4);
 
-        // The search's clock starts with the limits given.
-        SearchLimits limits = clockLimits();
+        // The search starts its clock with the limits given (a position of
+        // one legal move: think answers at once).
+        SearchLimits limits = clockLimits(applied);
         EXPECT_EQ(limits.allocatedTime, c.allocated);
         EXPECT_EQ(limits.moveTimeLimit, 720000);
         const std::int32_t before = getTimeMs();
-        startClock(limits);
+        setStartPosition();
+        ASSERT_TRUE(loadFen("k7/8/8/8/8/8/1r6/K7 w - - 0 1"));
+        ColumnReporter quiet;
+        ::testing::internal::CaptureStdout();
+        think(limits, quiet);
+        ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(stopLimits.allocatedTime, c.allocated);
         EXPECT_EQ(stopLimits.moveTimeLimit, 720000);
         EXPECT_EQ(searchInfo.stop, 0);
@@ -127,6 +147,52 @@ TEST_F(TimeAllocation, ReserveKeptBack) {
         timeControl.movesPlayed = 19;
         EXPECT_EQ(allocateTime(gameClock(), c.reserve).allocatedTime, c.allocated);
     }
+}
+
+// The centisecond allocation the console and xboard print goes through the
+// divisor rule in milliseconds and comes back byte for byte as the rule in
+// centiseconds gave it before it was written once: every debug line and
+// verdict over a grid of 26784 clocks (negative, empty, at each threshold
+// and beside it, up to 5.5 hours; with and without the reserve; at the
+// default divisor settings, at zero settings and at others) hashes to what
+// the centisecond rule printed.
+TEST_F(TimeAllocation, CentisecondsAsTheyWere) {
+    struct Divisors {
+        std::int32_t suddenDeath, moreTime, lessTime, fastGame, fastOpening;
+    };
+    constexpr Divisors Settings[] = {{20, 5, 5, 5, 105}, {0, 0, 0, 0, 0}, {40, 0, 10, 16, 35}};
+    // 1562 to 1579: the increment's keep at its bound, 500 left and 501.
+    constexpr std::int32_t Own[] = {-500, -1,   0,    1,     5,     40,    99,     100,    101,  150,  299,
+                                    300,  500,  600,  999,   1000,  1562,  1563,   1578,   1579, 1500, 3000,
+                                    5999, 6000, 6001, 7000,  12000, 30000, 90000,  360000, 2000000};
+    constexpr std::int32_t Opp[] = {0, 1000, 5999, 6000, 6001, 30000};
+    constexpr std::int32_t Increment[] = {0, 1, 200, 299, 300, 1000};
+    constexpr std::int32_t Moves[] = {0, 12, 13, 40};
+    constexpr std::int32_t Reserve[] = {0, 100};
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a over the lines and verdicts
+    int cases = 0;
+    for (const Divisors& d : Settings) {
+        timeControl.suddenDeath = d.suddenDeath;
+        timeControl.moreTime = d.moreTime;
+        timeControl.lessTime = d.lessTime;
+        timeControl.fastGame = d.fastGame;
+        timeControl.fastOpening = d.fastOpening;
+        for (std::int32_t own : Own)
+            for (std::int32_t opp : Opp)
+                for (std::int32_t increment : Increment)
+                    for (std::int32_t moves : Moves)
+                        for (std::int32_t reserve : Reserve) {
+                            const vendolino::TimeAllocation a = allocateTime({own, opp, increment, moves}, reserve);
+                            char text[128];
+                            allocationText(a, text, sizeof text);
+                            const std::string kept =
+                                std::string(text) + (a.ponderOff ? "p" : "-") + (a.minDepthOne ? "1" : "-");
+                            for (unsigned char ch : kept) hash = (hash ^ ch) * 1099511628211ull;
+                            ++cases;
+                        }
+    }
+    EXPECT_EQ(cases, 26784);
+    EXPECT_EQ(hash, 0x4b62261a2088759bull);
 }
 
 // A game of 70 s sudden death in which every move costs 20 ms more than the
