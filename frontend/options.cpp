@@ -19,6 +19,18 @@ bool setOption(const OptionRow& row, std::int32_t value) {
     return true;
 }
 
+std::int32_t nearestInRange(const OptionRow& row, std::int64_t value) {
+    return clampTo<std::int32_t>(value, row.low, row.high);
+}
+
+void fitUciOptions() {
+    for (const OptionRow& r : OptionRows) {
+        if (!r.uci || r.kind != OptionKind::SPIN) continue;
+        const std::int32_t v = optionValue(r);
+        if (nearestInRange(r, v) != v) storeOption(r, nearestInRange(r, v));
+    }
+}
+
 void applyOption(const OptionRow& row) {
     EngineParams& ep = engineParams;
     switch (row.effect) {

@@ -16,6 +16,16 @@ namespace vendolino {
 // otherwise.
 bool setOption(const OptionRow& row, std::int32_t value);
 
+// UCI's rule for a number outside the row's range: the nearer end of it.
+std::int32_t nearestInRange(const OptionRow& row, std::int64_t value);
+
+// The numbers of the rows UCI offers brought within their ranges by that
+// rule, for one the INI file took beyond it (the file takes any positive
+// HashSize, UCI's Hash stops at MAX_HASH_MB): UCI lists and searches with
+// no value its options could not be set to. Stored only: the caller opens
+// the tables after.
+void fitUciOptions();
+
 // What the setting needs done once its row holds a new value (a button's
 // press too).
 void applyOption(const OptionRow& row);

@@ -39,13 +39,13 @@ bool readCheck(const char* label, const std::string& value, int& field) {
 }
 
 // A number option: clamped into its range, refused when not a number.
-bool readSpin(const std::string& name, const std::string& value, int lo, int hi, int& out) {
+bool readSpin(const std::string& name, const std::string& value, const OptionRow& row, int& out) {
     std::int64_t v = 0;
     if (!wholeNumber(value, v)) {
         sendInfo("%s needs a number, not \"%s\"", name.c_str(), value.c_str());
         return false;
     }
-    out = clampTo<int>(v, lo, hi);
+    out = nearestInRange(row, v);
     if (out != v) sendInfo("%s %lld is out of range, set to %d", name.c_str(), static_cast<long long>(v), out);
     return true;
 }
@@ -72,7 +72,7 @@ void showOptions() {
                 break;
             case OptionKind::SPIN:
                 sendLine("option name %s type spin default %d min %d max %d", r.uci,
-                         clampTo<int>(optionValue(r), r.low, r.high), int(r.low), int(r.high));
+                         int(nearestInRange(r, optionValue(r))), int(r.low), int(r.high));
                 break;
             case OptionKind::TEXT: {
                 const char* text = r.text();
@@ -111,7 +111,7 @@ void setoptionCommand(Words& words) {
             if (readCheck(row->uci, value, n)) setOption(*row, n);
             break;
         case OptionKind::SPIN:
-            if (readSpin(name, value, row->low, row->high, n)) setOption(*row, n);
+            if (readSpin(name, value, *row, n)) setOption(*row, n);
             break;
         case OptionKind::TEXT:
             if (readText(name, value, row->text(), row->room)) applyOption(*row);

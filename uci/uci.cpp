@@ -19,6 +19,7 @@
 #include "config/params.h"
 #include "config/runtime.h"
 #include "frontend/input.h"
+#include "frontend/options.h"
 #include "frontend/session.h"
 #include "eval/evaldisplay.h"
 #include "search/smp.h"
@@ -235,10 +236,7 @@ void uciLoop(const char* firstLine) {
     castlingText = CASTLING_STANDARD;
     options.maxDepthSetting = ep.MaxDepth >= 1 && ep.MaxDepth <= MAX_PLY ? ep.MaxDepth : MAX_PLY;
     options.moveTimeSetting = timeControl.maxTime > 0 ? timeControl.maxTime : NO_TIME_LIMIT;
-    if (ep.HashSize < MIN_HASH_MB || ep.HashSize > MAX_HASH_MB) {
-        ep.HashSize = clampTo<int>(ep.HashSize, MIN_HASH_MB, MAX_HASH_MB);
-        ep.hashEntries = hashEntriesFor(ep.HashSize);
-    }
+    fitUciOptions();
     openTables();
     hashClear(ep.hashEntries);
     // Every go runs on one kept thread, woken at once by the go line.

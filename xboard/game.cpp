@@ -22,6 +22,7 @@ void resetXboardGame() {
     g.opponentName[0] = '\0';
     g.opponentMove = 0;
     g.best = g.ponder = g.threadBest = 0;
+    g.line = LineRecord{};
 }
 
 // Of several lines (MultiPV) only the first holds the best move and its
@@ -40,6 +41,11 @@ void XboardReporter::completedLine(const SearchLine& line) {
 void XboardReporter::bestMove(Mossa best, Mossa ponder) {
     ColumnReporter::bestMove(best, ponder);
     if (keeps_ == KEEP_REPLY) xboardGame.ponder = ponder;
+}
+
+void keepResult(const ThinkResult& result) {
+    xboardGame.best = result.best;
+    xboardGame.line = result.line;
 }
 
 TimeAllocation allocateXboardMove() {

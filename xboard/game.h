@@ -14,6 +14,8 @@
 #include "frontend/columns.h"
 #include "frontend/movetime.h"
 #include "frontend/session.h"
+#include "search/report.h"
+#include "search/think.h"
 
 namespace vendolino {
 
@@ -36,11 +38,16 @@ struct XboardGame {
     // The move record. best: the move the last search returned. ponder: the
     // reply a search for the engine's move expects (0 when none or when the
     // root had a single move). threadBest: the best move of the ponder
-    // search's last completed iteration, on the opponent's time.
+    // search's last completed iteration, on the opponent's time. line: the
+    // principal variation the last search returned with best.
     Mossa best = 0;
     Mossa ponder = 0;
     Mossa threadBest = 0;
+    LineRecord line{};
 };
+
+// Keep what a search returned: its move and its line.
+void keepResult(const ThinkResult& result);
 
 extern XboardGame xboardGame;
 

@@ -248,7 +248,7 @@ void runBackgroundSearch(BackgroundSearch kind, const SearchLimits& limits) {
         // Without a way to wake the reader the own move is searched here,
         // reading nothing until it is played.
         if (kind == OWN_SEARCH) {
-            xboardGame.best = think(limits, reporter).best;
+            keepResult(think(limits, reporter));
             return;
         }
     }
@@ -257,7 +257,7 @@ void runBackgroundSearch(BackgroundSearch kind, const SearchLimits& limits) {
     // Without its threads the engine cannot go on with the game.
     if (pthread_create(&input, nullptr, inputReader, pendingText) != 0)
         fatalExit("#DEBUG Errore nella creazione del thread %d", 2);
-    xboardGame.best = joinSearch().best;
+    keepResult(joinSearch());
     pthread_join(input, nullptr);
     for (int& fd : searchEnded) {
         if (fd >= 0) close(fd);

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/engine_process.h"
@@ -351,6 +352,54 @@ TEST(OptionsWalk, IniKeysSetEveryRowAndOutOfRangeGivesTheDefault) {
             }
         }
     }
+}
+
+// BaseIni with r's key set to value: in place where BaseIni sets it (a
+// second line or section of the same name would not count), else in a
+// section of its own.
+std::string withKey(const OptionRow& r, const std::string& value) {
+    std::string ini = BaseIni;
+    const std::string line = "\n" + std::string(iniKey(r)) + "=";
+    const std::size_t at = ini.find(line);
+    if (at == std::string::npos) return ini + "[" + r.section + "]" + line + value + "\n";
+    const std::size_t end = ini.find('\n', at + 1);
+    return ini.replace(at + line.size(), end - at - line.size(), value);
+}
+
+// A file may hold a number UCI's option could not be set to (HashSize takes
+// any positive size): UCI starts from the nearer end of the row's range,
+// lists that and sizes its table so, while the console keeps the number as
+// the file wrote it.
+TEST(OptionsWalk, IniNumberBeyondAUciRangeStartsUciAtTheNearerEnd) {
+    bool walked = false;
+    for (const OptionRow& r : OptionRows) {
+        if (!r.uci || !r.key || r.kind != OptionKind::SPIN || r.rule == IniRule::RANGE) continue;
+        SCOPED_TRACE(r.uci);
+        std::vector<std::pair<long long, std::int32_t>> beyond;  // the file's number, UCI's start
+        const long long lowest = r.rule == IniRule::POSITIVE ? 1 : INT32_MIN;
+        if (r.low - 1LL >= lowest) beyond.push_back({r.low - 1LL, r.low});
+        if (hasHighSide(r)) beyond.push_back({r.high + 1LL, r.high});
+        for (const auto& [written, start] : beyond) {
+            SCOPED_TRACE(written);
+            walked = true;
+            const std::string ini = withKey(r, std::to_string(written));
+            const EngineRun uci = run(ini, "uci\nquit\n");
+            const auto listings = uciListings(uci.out);
+            ASSERT_EQ(listings.size(), 1u);
+            EXPECT_EQ(lineOf(listings[0], r), uciLine(r, start));
+            // Not only listed so: the table UCI searches with has that size.
+            if (r.effect == OptionEffect::RESIZE_HASH) {
+                const std::string allocated =
+                    "info string Allocated " + std::to_string(start) + " MB for the Hash Table";
+                EXPECT_TRUE(contains(lines(uci.out), allocated)) << uci.out;
+            }
+            if (r.param) {
+                EXPECT_TRUE(contains(lastParam(run(ini, "console\nparam\nquit\n").out),
+                                     paramLine(r, std::int32_t(written))));
+            }
+        }
+    }
+    EXPECT_TRUE(walked) << "no UCI number the file can set beyond its range";
 }
 
 }  // namespace
