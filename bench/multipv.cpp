@@ -52,10 +52,10 @@ int benchMultiPV() {
             limits.multiPV = LineCounts[c];
             Silent quiet;
             const double start = wallSeconds();
-            think(limits, quiet);
+            const std::uint64_t searched = think(limits, quiet).nodes;
             const double seconds = wallSeconds() - start;
             total[c] += seconds;
-            nodes[c] += searchNodes;
+            nodes[c] += searched;
             std::printf(" %10.3f s", seconds);
             std::fflush(stdout);
         }

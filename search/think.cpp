@@ -22,6 +22,7 @@
 #include "search/tt.h"
 #include "tablebase/rootfilter.h"
 #include "search/constants.h"
+#include "search/iteration.h"
 
 namespace vendolino {
 
@@ -326,7 +327,7 @@ void reportMate(SearchReporter& reporter, int score) {
 // The answer for move, told to the reporter: line is the line found, or
 // move alone.
 ThinkResult answer(SearchReporter& reporter, Mossa move, Mossa ponder, int depth, const LineRecord* line) {
-    ThinkResult r{move, ponder, depth, {}};
+    ThinkResult r{move, ponder, depth, {}, searchNodes};
     if (line) {
         r.line = *line;
     } else if (move != 0) {

@@ -4,7 +4,6 @@
 
 #include "board/movegen.h"
 #include "config/runtime.h"
-#include "search/iteration.h"
 #include "search/limits.h"
 #include "search/report.h"
 #include "search/searchthread.h"
@@ -17,6 +16,7 @@ struct ThinkResult {
     Mossa ponder = 0;    // the reply it expects (0: none)
     int depth = 0;       // the last completed iteration
     LineRecord line{};   // its principal variation, the move to play first
+    std::uint64_t nodes = 0;  // the nodes searched, every thread's
 };
 
 // The one entry to the search: search the current position within limits

@@ -49,9 +49,9 @@ std::uint64_t runSearchBench(SearchReporter& reporter, SearchBenchReport report,
     for (const SearchBenchPosition& b : SearchBenchPositions) {
         setStartPosition();
         loadFen(b.fen);
-        think(searchBenchLimits(b.depth), reporter);
-        total += searchNodes;
-        if (report) report(b, searchNodes, context);
+        const std::uint64_t nodes = think(searchBenchLimits(b.depth), reporter).nodes;
+        total += nodes;
+        if (report) report(b, nodes, context);
     }
     return total;
 }

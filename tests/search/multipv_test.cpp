@@ -15,6 +15,7 @@
 #include "frontend/columns.h"
 #include "search/limits.h"
 #include "search/search.h"
+#include "search/iteration.h"
 #include "search/think.h"
 #include "search/tt.h"
 #include "support/board_util.h"

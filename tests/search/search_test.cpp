@@ -18,6 +18,7 @@
 #include "search/ordering.h"
 #include "search/quiesce.h"
 #include "search/search.h"
+#include "search/iteration.h"
 #include "search/think.h"
 #include "support/console_think.h"
 #include "search/timectl.h"

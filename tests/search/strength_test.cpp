@@ -14,6 +14,7 @@
 #include "config/runtime.h"
 #include "frontend/session.h"
 #include "search/strength.h"
+#include "search/iteration.h"
 #include "search/think.h"
 #include "search/report.h"
 #include "search/timectl.h"

@@ -10,6 +10,7 @@
 #include "config/runtime.h"
 #include "board/fen.h"
 #include "frontend/columns.h"
+#include "search/iteration.h"
 #include "search/think.h"
 #include "support/capture.h"
 #include "support/pv_check.h"

@@ -7,6 +7,7 @@
 #include "config/params.h"
 #include "config/runtime.h"
 #include "search/quiesce.h"
+#include "search/iteration.h"
 #include "search/think.h"
 #include "search/timectl.h"
 #include "frontend/columns.h"
