@@ -20,13 +20,6 @@ constexpr std::int32_t DEFAULT_MAX_TIME = 720000;  // centiseconds
 
 using K = OptionKind;
 
-bool sameLetters(const char* a, std::size_t length, const char* b) {
-    if (!b) return false;
-    std::size_t i = 0;
-    while (i < length && b[i] != '\0' && (a[i] | 0x20) == (b[i] | 0x20)) ++i;
-    return i == length && b[i] == '\0';
-}
-
 // In the order of UCI's option lines; param orders its lines by paramLine,
 // xboard its feature lines by this order.
 const OptionRow Rows[] = {
@@ -155,6 +148,13 @@ const OptionRow Rows[] = {
 }  // namespace
 
 const std::span<const OptionRow> OptionRows{Rows};
+
+bool sameLetters(const char* a, std::size_t length, const char* b) {
+    if (!b) return false;
+    std::size_t i = 0;
+    while (i < length && b[i] != '\0' && (a[i] | 0x20) == (b[i] | 0x20)) ++i;
+    return i == length && b[i] == '\0';
+}
 
 const OptionRow* findUciOption(const char* name, std::size_t length) {
     for (const OptionRow& r : OptionRows)

@@ -93,6 +93,10 @@ inline const char* iniKey(const OptionRow& r) {
     return r.key && !r.key[0] ? (r.uci ? r.uci : xboardName(r)) : r.key;
 }
 
+// The first length letters of a are the word b (nullptr: none), in any case
+// of its letters.
+bool sameLetters(const char* a, std::size_t length, const char* b);
+
 // The row of that UCI or xboard name (any case of its letters), or of that
 // console word; nullptr for none.
 const OptionRow* findUciOption(const char* name, std::size_t length);

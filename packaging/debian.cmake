@@ -30,7 +30,17 @@ install(FILES ${DEB_STAGE}/vendolino.6.gz DESTINATION usr/share/man/man6)
 install(FILES vendolino.ini DESTINATION etc/vendolino)
 install(FILES README.md packaging/copyright ${DEB_STAGE}/changelog.Debian.gz
   DESTINATION usr/share/doc/vendolino)
-install(FILES packaging/vendolino.eng DESTINATION usr/share/games/plugins/xboard)
+# xboard's plugin file: xboard's format line for plugin files of version 0.0
+# (the first line of every installed engine's file, written from its words),
+# the command, found on the PATH, and the variants the engine plays.
+set(XBOARD_PLUGIN_FORMAT "plugin;s;pec;0.0")
+list(GET XBOARD_PLUGIN_FORMAT 0 plugin_word)
+list(GET XBOARD_PLUGIN_FORMAT 1 format_head)
+list(GET XBOARD_PLUGIN_FORMAT 2 format_tail)
+list(GET XBOARD_PLUGIN_FORMAT 3 format_version)
+file(WRITE ${DEB_STAGE}/vendolino.eng
+  "${plugin_word} ${format_head}${format_tail} ${format_version}\nvendolino\nchess,fischerandom\n")
+install(FILES ${DEB_STAGE}/vendolino.eng DESTINATION usr/share/games/plugins/xboard)
 install(FILES packaging/vendolino.png DESTINATION usr/share/games/plugins/logos)
 
 set(CPACK_GENERATOR DEB)

@@ -12,12 +12,7 @@ namespace vendolino {
 
 namespace {
 
-bool sameWord(const std::string& a, const char* b) {
-    if (a.size() != std::strlen(b)) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
-    return true;
-}
+bool sameWord(const std::string& a, const char* b) { return sameLetters(a.data(), a.size(), b); }
 
 bool readBool(const std::string& value, int& out) {
     if (sameWord(value, "true")) {
